@@ -174,30 +174,28 @@ bool CanvasModel::DragCrop(uint32_t mouseFlags, CPoint point)
 // Edges and the handle move a corner diagonally, so width and height change by the same
 // number of pixels. A step that would take the corner off the picture, or leave the frame
 // narrower or lower than two pixels, changes nothing.
-bool CanvasModel::ResizeFromTopLeft(int delta)
+void CanvasModel::ResizeFromTopLeft(int delta)
 {
-    const CRect& i = m_imageRect;
     CRect c = m_cropRect;
     c.left += delta;
     c.top += delta;
-    if (!Within(c.top, i.top, i.bottom) || !Within(c.left, i.left, i.right) || c.Width() < kMinCropSide
-        || c.Height() < kMinCropSide)
-        return false;
-    m_cropRect = c;
-    return true;
+    TryResize(c, { c.left, c.top });
 }
 
-bool CanvasModel::ResizeFromBottomRight(int delta)
+void CanvasModel::ResizeFromBottomRight(int delta)
 {
-    const CRect& i = m_imageRect;
     CRect c = m_cropRect;
     c.right += delta;
     c.bottom += delta;
-    if (!Within(c.right, i.left, i.right) || !Within(c.bottom, i.top, i.bottom) || c.Width() < kMinCropSide
-        || c.Height() < kMinCropSide)
-        return false;
-    m_cropRect = c;
-    return true;
+    TryResize(c, { c.right, c.bottom });
+}
+
+void CanvasModel::TryResize(const CRect& candidate, CPoint movedCorner)
+{
+    const CRect& i = m_imageRect;
+    if (Within(movedCorner.x, i.left, i.right) && Within(movedCorner.y, i.top, i.bottom)
+        && candidate.Width() >= kMinCropSide && candidate.Height() >= kMinCropSide)
+        m_cropRect = candidate;
 }
 
 // The two directions of a move are tried independently, so the frame slides along the

@@ -100,8 +100,9 @@ public:
 private:
     void FitPreview();
     void UpdateCropPictureSize();
-    bool ResizeFromTopLeft(int delta);
-    bool ResizeFromBottomRight(int delta);
+    void ResizeFromTopLeft(int delta);
+    void ResizeFromBottomRight(int delta);
+    void TryResize(const CRect& candidate, CPoint movedCorner);
     void MoveInside(int dx, int dy);
 
     CSize m_outputSize { kStartOutputSize };
