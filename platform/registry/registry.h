@@ -7,7 +7,7 @@
 // locks the store across processes, re-reads it, applies the change and replaces the file
 // atomically (temporary file and rename), so a crash never leaves it half-written and two
 // writers never lose each other's keys. A malformed file reads as empty and makes every
-// writer fail with RegResult::Malformed; it is never overwritten silently.
+// writer fail with RegResult::InvalidData; it is never overwritten silently.
 //
 // Key and value names are case-insensitive, as on Windows; the spelling of the first write
 // is kept. Paths use backslashes between key names ("software\\zelvora"). Values are strings.
@@ -30,7 +30,9 @@ enum class RegResult : long {
     Success = 0,
     FileNotFound = 2, // key or value missing
     AccessDenied = 5, // the store cannot be written
+    InvalidHandle = 6, // the key was never opened
     InvalidData = 13, // malformed store (writers refuse to touch it)
+    InvalidParameter = 87, // a key name the store cannot hold (empty, control characters) or the root itself
     MoreData = 234, // value longer than the caller's buffer: nothing was read
 };
 
@@ -62,16 +64,23 @@ public:
         std::vector<Key> subKeys;
     };
 
-    // Parses the text form; nullopt when the text is malformed.
-    static std::optional<RegTree> Parse(std::string_view text);
+    // Parses the text form; nullopt when the text is malformed (`error`, when given, says
+    // which line and why).
+    static std::optional<RegTree> Parse(std::string_view text, std::string* error = nullptr);
     std::string Serialize() const;
 
+    // Paths are backslash-separated key names; empty names between separators are skipped, so
+    // "" is the root itself. Pointers and references stay valid until the next Create or
+    // DeleteTree.
     Key* Find(RegRoot root, std::string_view path);
     const Key* Find(RegRoot root, std::string_view path) const;
     Key& Create(RegRoot root, std::string_view path);
     bool DeleteTree(RegRoot root, std::string_view path); // the key and everything below it
     static void SetValue(Key& key, std::string_view name, std::string_view value);
     static bool DeleteValue(Key& key, std::string_view name);
+
+    // True when every key name can be stored and read back (no control characters).
+    bool NamesValid() const;
 
 private:
     Key m_localMachine { "HKEY_LOCAL_MACHINE", {}, {} };
