@@ -1,12 +1,14 @@
 #pragma once
 
 // The private-profile (ini) functions with the Windows semantics the suite relies on:
-// section and key names match case-insensitively; values are trimmed of surrounding blanks;
-// a missing key gives the caller's default; a value longer than the buffer is truncated to
-// size - 1 bytes plus a zero; an integer is read from its leading decimal digits (an optional
-// sign first), and a value that is no number reads as 0. Lines without "=" are ignored,
-// as are comment lines starting with ';'. Works on a file or on text held in memory (the
-// scrambled settings file is read in memory).
+// section and key names match case-insensitively; values are trimmed of surrounding blanks,
+// and one pair of matching quotes around a value is removed; a missing key gives the caller's
+// default; a value longer than the buffer is truncated to size - 1 bytes plus a zero; an
+// integer is read from its leading decimal digits (an optional sign first), a value that is
+// no number reads as 0 and an empty value gives the default. When a section or a key appears
+// twice, the first one counts. Lines without "=" are ignored, as are comment lines starting
+// with ';'; keys before the first section belong to the section named "". Works on a file or
+// on text held in memory (the scrambled settings file is read in memory).
 
 #include <cstdint>
 #include <filesystem>
@@ -64,5 +66,10 @@ int GetPrivateProfileInt(std::string_view section, std::string_view key, int def
 // file is kept as it was. The file is replaced atomically. False when it cannot be written.
 bool WritePrivateProfileString(std::string_view section, std::string_view key, std::string_view value,
     const std::filesystem::path& file);
+
+// The same edit on ini text held in memory (a scrambled file is edited unscrambled). False, and
+// the text unchanged, when the names or the value cannot be stored on one line: a line break
+// or NUL anywhere, an empty section or key name, ']' in the section name, '=' in the key.
+bool WriteProfileText(std::string& text, std::string_view section, std::string_view key, std::string_view value);
 
 } // namespace zelvora::platform

@@ -1,21 +1,12 @@
 #include "platform/registry/reg_names.h"
 
+#include "platform/system/ascii.h"
+
 #include <algorithm>
 
 namespace zelvora::platform::reg_names {
 
-namespace {
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-} // namespace
-
-bool Equal(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-        return Lower(x) == Lower(y);
-    });
-}
+bool Equal(std::string_view a, std::string_view b) { return ascii::EqualNoCase(a, b); }
 
 std::vector<std::string_view> Split(std::string_view path)
 {

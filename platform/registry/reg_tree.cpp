@@ -13,6 +13,7 @@
 #include "platform/registry/registry.h"
 
 #include "platform/registry/reg_names.h"
+#include "platform/system/ascii.h"
 
 #include <algorithm>
 
@@ -22,27 +23,9 @@ namespace {
 
 constexpr std::string_view kHeader = "ZELVORA REGISTRY 1";
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+std::string_view Trim(std::string_view text) { return ascii::Trim(text); }
 
-std::string_view Trim(std::string_view text)
-{
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
+using ascii::HexDigit;
 
 // Reads a quoted string at the start of `text` and removes it from `text`.
 std::optional<std::string> TakeQuoted(std::string_view& text)
