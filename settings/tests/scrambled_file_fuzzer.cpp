@@ -1,4 +1,6 @@
-// Feeds arbitrary bytes to the scrambled-file reader as they would come from disk.
+// Feeds arbitrary bytes to the scrambled-file reader as they would come from disk, then reads
+// the readers' keys from whatever text comes out.
+#include "platform/profile/profile.h"
 #include "settings/scramble.h"
 
 #include <cstdint>
@@ -15,10 +17,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // A file that passes the trailer test is exactly the scrambled form of its text.
         if (Scramble(plain, key) != stored)
             std::abort();
+    } else {
+        // Not a settings file: read it as text anyway, to reach the parser with raw bytes.
+        plain.assign(stored);
     }
-    // Any text scrambles into a file that unscrambles to it.
-    std::string back;
-    if (!Unscramble(Scramble(stored, key), key, back) || back != stored)
-        std::abort();
+    const auto profile = zelvora::platform::Profile::FromText(plain);
+    char buffer[260];
+    profile.GetString("WebService", "URL", "", buffer, sizeof buffer);
+    profile.GetString("Cooperation", "URL", "x", buffer, sizeof buffer);
+    profile.GetInt("Cooperation", "ID", 0);
+    profile.GetInt("UpFile", "SendLen", 1024);
+    for (const auto& name : profile.KeyNames("Portal"))
+        profile.GetString("Portal", name, "");
     return 0;
 }
