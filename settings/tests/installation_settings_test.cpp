@@ -1,13 +1,12 @@
 #include "settings/installation_settings.h"
 
 #include "settings/scramble.h"
+#include "settings/tests/child_process.h"
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace zelvora::settings;
 using zelvora::platform::Registry;
@@ -16,6 +15,8 @@ using zelvora::platform::RegRoot;
 using zelvora::test::MakeTempDir;
 using zelvora::test::ReadFile;
 using zelvora::test::WriteFile;
+using zelvora::settings::test::SpawnChild;
+using zelvora::settings::test::WaitExitCode;
 
 namespace {
 
@@ -279,13 +280,7 @@ TEST_F(InstallationSettings, ConcurrentReadersNeverCorruptTheFileOrFallBackToDef
     Install(kFullFile);
     const std::string before = ReadFile(SettingsFile());
     const auto done = m_root / "rewriter-done";
-    const auto spawn = [](const std::function<int()>& body) {
-        const pid_t pid = fork();
-        if (pid == 0)
-            _exit(body()); // _exit: the child must not run the parent's exit handlers
-        return pid;
-    };
-    const pid_t rewriter = spawn([&] {
+    const pid_t rewriter = SpawnChild([&] {
         for (int round = 0; round < 100; ++round) {
             if (WithUnlockedFile(SettingsFile(), kKeyString, [](const auto&) { return true; }) != ScrambleStatus::Ok)
                 return 1;
@@ -294,7 +289,7 @@ TEST_F(InstallationSettings, ConcurrentReadersNeverCorruptTheFileOrFallBackToDef
     });
     std::vector<pid_t> readers;
     for (int i = 0; i < 4; ++i) {
-        readers.push_back(spawn([&, i] {
+        readers.push_back(SpawnChild([&, i] {
             int reads = 0;
             while (reads < 30 || !std::filesystem::exists(done)) {
                 const bool ok = i % 2 == 0 ? ReadCorvaneSettings(m_registry).sendLen == 2048
@@ -306,14 +301,9 @@ TEST_F(InstallationSettings, ConcurrentReadersNeverCorruptTheFileOrFallBackToDef
             return 0;
         }));
     }
-    const auto exitCode = [](pid_t pid) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-    };
-    EXPECT_EQ(exitCode(rewriter), 0);
+    EXPECT_EQ(WaitExitCode(rewriter), 0);
     WriteFile(done, "");
     for (const pid_t pid : readers)
-        EXPECT_EQ(exitCode(pid), 0) << "a reader fell back to the defaults";
+        EXPECT_EQ(WaitExitCode(pid), 0) << "a reader fell back to the defaults";
     EXPECT_EQ(ReadFile(SettingsFile()), before);
 }

@@ -1,17 +1,18 @@
 #include "settings/scramble.h"
 
+#include "settings/tests/child_process.h"
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace zelvora::settings;
 using zelvora::test::MakeTempDir;
 using zelvora::test::ReadFile;
 using zelvora::test::WriteFile;
+using zelvora::settings::test::SpawnChild;
+using zelvora::settings::test::WaitExitCode;
 
 namespace {
 
@@ -209,15 +210,9 @@ TEST(ScrambledFile, ConcurrentReadersAndRewritersNeverSeeOrLeaveATornFile)
     const std::string stored = Scramble(plain, kSuiteKey);
     WriteFile(file, stored);
 
-    const auto spawn = [](const std::function<int()>& body) {
-        const pid_t pid = fork();
-        if (pid == 0)
-            _exit(body()); // _exit: the child must not run the parent's exit handlers
-        return pid;
-    };
     std::vector<pid_t> rewriters;
     for (int i = 0; i < 2; ++i) {
-        rewriters.push_back(spawn([&] {
+        rewriters.push_back(SpawnChild([&] {
             for (int round = 0; round < 150; ++round) {
                 const auto status = WithUnlockedFile(file, kKeyString, [&](const std::filesystem::path& p) {
                     return ReadFile(p) == plain;
@@ -230,7 +225,7 @@ TEST(ScrambledFile, ConcurrentReadersAndRewritersNeverSeeOrLeaveATornFile)
     }
     std::vector<pid_t> readers;
     for (int i = 0; i < 3; ++i) {
-        readers.push_back(spawn([&] {
+        readers.push_back(SpawnChild([&] {
             int reads = 0;
             while (reads < 20 || !std::filesystem::exists(done)) {
                 std::string seen;
@@ -241,15 +236,10 @@ TEST(ScrambledFile, ConcurrentReadersAndRewritersNeverSeeOrLeaveATornFile)
             return 0;
         }));
     }
-    const auto exitCode = [](pid_t pid) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-    };
     for (const pid_t pid : rewriters)
-        EXPECT_EQ(exitCode(pid), 0) << "a rewriter found the file torn";
+        EXPECT_EQ(WaitExitCode(pid), 0) << "a rewriter found the file torn";
     WriteFile(done, "");
     for (const pid_t pid : readers)
-        EXPECT_EQ(exitCode(pid), 0) << "a reader saw a torn or plain file";
+        EXPECT_EQ(WaitExitCode(pid), 0) << "a reader saw a torn or plain file";
     EXPECT_EQ(ReadFile(file), stored);
 }

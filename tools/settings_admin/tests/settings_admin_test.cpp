@@ -1,4 +1,5 @@
 #include "platform/registry/registry.h"
+#include "settings/installation_settings.h"
 
 #include "tests/support/test_env.h"
 
@@ -209,4 +210,20 @@ TEST(SettingsAdminFiles, BadFilesFailWithAReasonAndStayUnchanged)
     EXPECT_NE(missing.err.find("cannot be opened"), std::string::npos) << missing.err;
     EXPECT_EQ(Tool({ "check" }).exitCode, 2);
     EXPECT_EQ(Tool({ "show", "a", "b" }).exitCode, 2);
+}
+
+TEST(SettingsAdmin, SetsUpAnInstallationThatTheReadersFind)
+{
+    const auto dir = MakeTempDir("install");
+    const std::string installDir = dir.string() + "/";
+    WriteFile(dir / "zelvora.ini", "[WebService]\r\nURL=http://127.0.0.1:1/MMSService.asmx\r\n[Cooperation]\r\nID=42\r\n");
+    ASSERT_EQ(Tool({ "registry", "--path", installDir, "--ini", "zelvora.ini", "--shell", "Courivo" }).exitCode, 0);
+    ASSERT_EQ(Tool({ "lock", (dir / "zelvora.ini").string() }).exitCode, 0);
+
+    const auto corvane = zelvora::settings::ReadCorvaneSettings(Registry::Default());
+    EXPECT_EQ(corvane.webServiceUrl, "http://127.0.0.1:1/MMSService.asmx");
+    EXPECT_EQ(corvane.cooperationId, 42);
+    const auto perchway = zelvora::settings::ReadPerchwaySettings(Registry::Default());
+    EXPECT_EQ(perchway.cooperationId, 42);
+    EXPECT_EQ(perchway.shellPath, installDir + "/Courivo");
 }
