@@ -21,7 +21,8 @@ namespace zelvora::platform {
 std::vector<std::string> SplitCommandLine(std::string_view commandLine);
 
 // The executable a program token names: a path with a '/' is taken as it is (".exe" dropped
-// when only the native program exists); a bare name is searched in ownDirectory, then PATH.
+// when only the native program exists); a bare name is searched in ownDirectory (unless it is
+// empty), then PATH. Only executable regular files count.
 std::optional<std::filesystem::path> FindProgram(std::string_view program,
     const std::filesystem::path& ownDirectory);
 
