@@ -40,7 +40,6 @@ RegResult ReadValue(const RegKey& key, std::string_view name, uint32_t bufferSiz
 // unscrambled, its text. A file that could not be read gives an empty profile, so every key
 // then reads as its default.
 struct Store {
-    bool keyOpen { false };
     RegKey key;
     std::optional<std::string> path;
     std::optional<std::string> ini;
@@ -48,14 +47,14 @@ struct Store {
     bool fileRead { false };
     Profile profile { Profile::FromText("") };
 
-    bool Complete() const { return keyOpen && path && ini; }
+    // The key opened and both values fitted their buffers.
+    bool Complete() const { return path && ini; }
 };
 
 Store OpenStore(const platform::Registry& registry, uint32_t bufferSize, Join join)
 {
     Store store;
-    store.keyOpen = registry.OpenKey(RegRoot::LocalMachine, kRegistryKey, store.key) == RegResult::Success;
-    if (!store.keyOpen)
+    if (registry.OpenKey(RegRoot::LocalMachine, kRegistryKey, store.key) != RegResult::Success)
         return store;
     std::string value;
     if (ReadValue(store.key, "path", bufferSize, value) == RegResult::MoreData)
