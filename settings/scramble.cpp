@@ -1,5 +1,7 @@
 #include "settings/scramble.h"
 
+#include "platform/system/atomic_file.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -102,21 +104,12 @@ bool ReadAll(int fd, uint64_t size, std::string& bytes)
     return ::pread(fd, &extra, 1, static_cast<off_t>(size)) == 0;
 }
 
-bool WriteAll(int fd, std::string_view bytes)
+bool RewriteFromStart(int fd, std::string_view bytes)
 {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    return ::lseek(fd, 0, SEEK_SET) == 0 && platform::WriteAll(fd, bytes);
 }
 
-ScrambleStatus ReadUnlocked(const std::filesystem::path& file, int flags, Fd& fd, std::string& bytes)
+ScrambleStatus ReadWhole(const std::filesystem::path& file, int flags, Fd& fd, std::string& bytes)
 {
     uint64_t size = 0;
     if (const auto status = OpenRegular(file, flags, fd, size); status != ScrambleStatus::Ok)
@@ -131,14 +124,14 @@ ScrambleStatus UnlockInPlace(const std::filesystem::path& file, uint8_t key)
 {
     Fd fd(-1);
     std::string stored;
-    if (const auto status = ReadUnlocked(file, O_RDWR, fd, stored); status != ScrambleStatus::Ok)
+    if (const auto status = ReadWhole(file, O_RDWR, fd, stored); status != ScrambleStatus::Ok)
         return status;
     if (stored.size() < kTrailerSize)
         return ScrambleStatus::TooShort;
     std::string plain;
     if (!Unscramble(stored, key, plain))
         return ScrambleStatus::NoTrailer;
-    if (!WriteAll(fd.Get(), plain) || ::ftruncate(fd.Get(), static_cast<off_t>(plain.size())) != 0)
+    if (!RewriteFromStart(fd.Get(), plain) || ::ftruncate(fd.Get(), static_cast<off_t>(plain.size())) != 0)
         return ScrambleStatus::IoError;
     return ScrambleStatus::Ok;
 }
@@ -147,9 +140,9 @@ ScrambleStatus LockInPlace(const std::filesystem::path& file, uint8_t key)
 {
     Fd fd(-1);
     std::string plain;
-    if (const auto status = ReadUnlocked(file, O_RDWR, fd, plain); status != ScrambleStatus::Ok)
+    if (const auto status = ReadWhole(file, O_RDWR, fd, plain); status != ScrambleStatus::Ok)
         return status;
-    if (!WriteAll(fd.Get(), Scramble(plain, key)))
+    if (!RewriteFromStart(fd.Get(), Scramble(plain, key)))
         return ScrambleStatus::IoError;
     return ScrambleStatus::Ok;
 }
@@ -219,7 +212,7 @@ ScrambleStatus ReadScrambledFile(const std::filesystem::path& file, std::string_
     {
         DirectoryLock lock(file, LOCK_SH);
         Fd fd(-1);
-        if (const auto status = ReadUnlocked(file, O_RDONLY, fd, stored); status != ScrambleStatus::Ok)
+        if (const auto status = ReadWhole(file, O_RDONLY, fd, stored); status != ScrambleStatus::Ok)
             return status;
     }
     if (stored.size() < kTrailerSize)
