@@ -165,12 +165,8 @@ void PaintMessageBox(QPainter& p, QSize size)
 
 void PaintProgressWindow(QPainter& p, QSize size)
 {
+    // Light all over: the text line is written in black at (8, 10), the bar lies at (8, 24).
     DialogFrame(p, size, 0, QString());
-    // An accent line along the left edge, clear of the text at (8, 10) and the bar at (8, 24).
-    p.save();
-    p.setClipPath(RoundedRect(Whole(size), 8));
-    p.fillRect(QRectF(0, 0, 4, size.height()), palette::kAccent);
-    p.restore();
 }
 
 void PaintProgressTrack(QPainter& p, QSize size)

@@ -34,6 +34,9 @@ ToneColours ColoursOf(Tone tone)
     case Tone::Light:
         return { QColor(0xFF, 0xFF, 0xFF), QColor(0xD9, 0xE2, 0xF0), QColor(0x8E, 0xA0, 0xC4),
             QColor(0x1E, 0x2A, 0x5C) };
+    case Tone::LightLit:
+        return { QColor(0xFF, 0xFF, 0xFF), QColor(0xBF, 0xEC, 0xF2), QColor(0x2A, 0xA5, 0xB5),
+            QColor(0x0F, 0x74, 0x82) };
     }
     return {};
 }
@@ -156,7 +159,7 @@ void PaintButton(QPainter& painter, QSize size, const ButtonSpec& spec, ButtonSt
     switch (spec.glyph) {
     case Glyph::Caption:
         DrawText(painter, box, spec.caption, SkinFont(spec.fontPx, spec.bold), colours.ink, Qt::AlignCenter,
-            spec.tone != Tone::Light);
+            spec.tone != Tone::Light && spec.tone != Tone::LightLit);
         break;
     case Glyph::Record:
     case Glyph::StopRecord:

@@ -21,6 +21,7 @@ enum class Tone {
     Chrome,  // window buttons on the dark frame
     Danger,  // the close button under the pointer
     Light,   // transport buttons (play, pause)
+    LightLit, // transport buttons under the pointer
 };
 
 enum class ButtonShape { Rounded, Round };

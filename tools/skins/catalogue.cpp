@@ -168,11 +168,11 @@ void AddRingtoneButtons(SetBuilder& set)
         "Exit button (1002)", { { 136, 298, 45 } });
     set.Button({ 182, 184, 183 }, { 16, 16 }, Symbol(Tone::Chrome, Glyph::Minimise),
         "Minimise button (1013)", { { 136, 280, 55 } });
-    set.Button({ 152, 154, 153 }, { 24, 24 }, Symbol(Tone::Light, Glyph::Play),
+    set.Button({ 152, 154, 153 }, { 24, 24 }, Symbol(Tone::Light, Glyph::Play, Tone::LightLit),
         "Play button (1004), play pictures", { { 136, 105, 137 } });
-    set.Button({ 162, 164, 163 }, { 24, 24 }, Symbol(Tone::Light, Glyph::Stop),
+    set.Button({ 162, 164, 163 }, { 24, 24 }, Symbol(Tone::Light, Glyph::Stop, Tone::LightLit),
         "Play button (1004), stop pictures while playing", { { 136, 105, 137 } });
-    set.Button({ 177, 179, 178 }, { 24, 24 }, Symbol(Tone::Light, Glyph::Pause),
+    set.Button({ 177, 179, 178 }, { 24, 24 }, Symbol(Tone::Light, Glyph::Pause, Tone::LightLit),
         "Pause button (1009)", { { 136, 130, 137 } });
     set.Button({ 137, 156, 155 }, { 64, 26 }, Marked(Tone::Quiet, Glyph::Record, QStringLiteral("录音")),
         "Record button (1005), start pictures", { { 136, 31, 145 } });

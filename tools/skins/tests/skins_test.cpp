@@ -7,6 +7,8 @@
 
 #include <QImage>
 
+#include <cstdlib>
+
 #include <filesystem>
 #include <map>
 #include <set>
@@ -153,6 +155,25 @@ TEST(SkinBitmaps, FoldersHoldNoBitmapOutsideTheCatalogue)
     }
 }
 
+// Mean colour difference (per channel) over the pixels both pictures show, 0 to 255.
+double MeanColourDifference(const QImage& a, const QImage& b)
+{
+    double total = 0;
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (a.pixel(x, y) != kKeyColour && b.pixel(x, y) != kKeyColour) {
+                const QRgb p = a.pixel(x, y);
+                const QRgb q = b.pixel(x, y);
+                total += (std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q)))
+                    / 3.0;
+                ++count;
+            }
+        }
+    }
+    return count ? total / count : 0;
+}
+
 TEST(SkinBitmaps, ButtonStatesLookDifferent)
 {
     // Entries of one button share the role up to ", normal" / ", hover" / ", pressed".
@@ -168,7 +189,10 @@ TEST(SkinBitmaps, ButtonStatesLookDifferent)
             for (const auto& [a, imageA] : states) {
                 for (const auto& [b, imageB] : states) {
                     if (a < b) {
-                        EXPECT_NE(imageA, imageB) << set.deliverable << " " << role << ": " << a << " = " << b;
+                        ASSERT_EQ(imageA.size(), imageB.size()) << set.deliverable << " " << role;
+                        // Clearly apart, not just a few pixels.
+                        EXPECT_GE(MeanColourDifference(imageA, imageB), 10.0)
+                            << set.deliverable << " " << role << ": " << a << " vs " << b;
                     }
                 }
             }
