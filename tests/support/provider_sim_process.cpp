@@ -346,6 +346,16 @@ std::vector<SimUpload> ProviderSimProcess::Uploads() const
     return uploads;
 }
 
+std::vector<SimPreOrder> ProviderSimProcess::PreOrders() const
+{
+    std::vector<SimPreOrder> preOrders;
+    for (const auto& f : Rows(Get("/_sim/portal").body)) {
+        preOrders.push_back({ Text(f, 0), Text(f, 1), Text(f, 2), Text(f, 3), Text(f, 4), Text(f, 5) == "1",
+            Text(f, 6) == "1", Number(f, 7), Text(f, 8) });
+    }
+    return preOrders;
+}
+
 std::string ProviderSimProcess::StatusJson() const { return Get("/_sim/status").body; }
 
 } // namespace zelvora::test

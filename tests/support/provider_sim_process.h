@@ -53,6 +53,19 @@ struct SimUpload {
     std::optional<std::string> password;
 };
 
+// One pre-order placed at the operator portal (/pressoorder) and how its sign-on went.
+struct SimPreOrder {
+    std::string token; // carried by the sign-on form's action
+    std::string msisdn;
+    std::string seqNo;
+    std::string password; // the password the portal sent by SMS
+    std::string imageCode; // the code of its verification image
+    bool imageFetched { false };
+    bool signedOn { false };
+    int attempts { 0 }; // sign-on requests made for it
+    std::string friendNumber; // strFriendMSISDN of the accepted sign-on, empty for the sender alone
+};
+
 // The provider simulator (tools/provider_sim) run as a child process on a free loopback port,
 // for tests of the web-service client, the sender and the portal flow. It is stopped when the
 // object is destroyed, and on its own if the test process dies.
@@ -98,6 +111,7 @@ public:
     std::vector<SimCall> Calls() const;
     std::vector<SimOrder> Orders() const;
     std::vector<SimUpload> Uploads() const;
+    std::vector<SimPreOrder> PreOrders() const;
     std::string StatusJson() const; // everything above as one JSON document
 
     // Stops the simulator and waits for it; called by the destructor.

@@ -143,6 +143,9 @@ class Control:
                     for u in self.app.service.uploads.values()]
         return _text(_lines(rows))
 
+    def _get_portal(self, request):
+        return _text(_lines(self.app.portal.rows() if self.app.portal else []))
+
     def _get_orders(self, request):
         with self.app.service.lock:
             rows = [(o.operation, int(o.accepted), o.code, *(o.fields.get(f) for f in _ORDER_FIELDS), o.reason)

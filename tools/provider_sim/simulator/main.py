@@ -9,6 +9,7 @@ import threading
 from .app import Application
 from .control import Control
 from .httpd import Server
+from .portal import Portal
 from .service import Service, load_models
 from .settings import Settings, SettingsError, parse_assignment
 
@@ -78,7 +79,7 @@ class _Printer:
 def build(args, notify):
     settings = _initial_settings(args)
     service = Service(load_models(args.models), notify, args.upload_dir)
-    portal = None
+    portal = Portal(service, notify)
     app = Application(settings, service, portal, args.path, notify, args.keep_requests)
     app.control = Control(app)
     return app

@@ -121,6 +121,23 @@ TEST(ProviderSimProcess, ReportsWhatTheServiceRecorded)
     EXPECT_NE(sim.Log().find("SMS to 13800138000: "), std::string::npos);
 }
 
+TEST(ProviderSimProcess, ReportsPortalPreOrders)
+{
+    ProviderSimProcess sim({ "--fixed-portal-code", "135790" });
+    const auto page = sim.Get("/pressoorder?msisdn=13800138000&SeqNo=42");
+    ASSERT_EQ(page.status, 200);
+    EXPECT_NE(page.body.find("action=\"/sso/login?"), std::string::npos);
+    EXPECT_EQ(sim.PortalPassword("13800138000"), "135790");
+    EXPECT_EQ(sim.SmsCode("13800138000"), std::nullopt);
+    const auto preOrders = sim.PreOrders();
+    ASSERT_EQ(preOrders.size(), 1u);
+    EXPECT_EQ(preOrders[0].msisdn, "13800138000");
+    EXPECT_EQ(preOrders[0].seqNo, "42");
+    EXPECT_EQ(preOrders[0].password, "135790");
+    EXPECT_FALSE(preOrders[0].signedOn);
+    EXPECT_EQ(sim.Calls().at(0).name, "pressoorder");
+}
+
 TEST(ProviderSimProcess, SwitchesAreCheckedAndReset)
 {
     ProviderSimProcess sim;
