@@ -10,6 +10,8 @@ namespace zelvora::platform {
 
 namespace {
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 // Calls `onLine` for each line of `text` without its line feed.
 template <typename OnLine>
 void ForEachLine(std::string_view text, OnLine&& onLine)
@@ -62,8 +64,8 @@ Profile Profile::FromText(std::string_view text)
 {
     Profile profile;
     profile.m_sections.push_back(Section { "", {} }); // keys before the first section
-    if (text.starts_with("\xEF\xBB\xBF"))
-        text.remove_prefix(3);
+    if (text.starts_with(kByteOrderMark))
+        text.remove_prefix(kByteOrderMark.size());
     ForEachLine(text, [&](std::string_view raw) {
         const auto line = ini::Classify(raw);
         if (line.kind == ini::LineKind::Section)
@@ -195,8 +197,9 @@ bool WriteProfileText(std::string& text, std::string_view section, std::string_v
     size_t keyStart = std::string::npos;
     size_t keyEnd = 0;
     std::string_view keySpelling;
-    size_t offset = 0;
-    ForEachLine(text, [&](std::string_view raw) {
+    // A byte-order mark is not part of the first line, for the writer as for the reader.
+    size_t offset = text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+    ForEachLine(std::string_view(text).substr(offset), [&](std::string_view raw) {
         const size_t start = offset;
         offset += raw.size() + 1;
         if (keyStart != std::string::npos)
