@@ -6,6 +6,7 @@ The same names serve the command line (--set name=value) and the control page
 
 import copy
 import json
+import threading
 
 from .contract import BY_NAME
 
@@ -127,6 +128,7 @@ class Settings:
         if initial:
             self._start.update(self.checked(initial))
         self._values = copy.deepcopy(self._start)
+        self._lock = threading.Lock()
 
     @staticmethod
     def checked(changes):
@@ -141,16 +143,19 @@ class Settings:
     def update(self, changes):
         """Applies the changes; returns True when a fault switch changed (its count restarts)."""
         self.checked(changes)
-        self._values.update(copy.deepcopy(changes))
+        with self._lock:
+            self._values.update(copy.deepcopy(changes))
         return any(key in changes for key in _FAULT_KEYS)
 
     def reset(self):
-        self._values = copy.deepcopy(self._start)
+        with self._lock:
+            self._values = copy.deepcopy(self._start)
 
     def snapshot(self):
         """A copy for one request, so a change made meanwhile cannot tear it. A shallow copy is
         enough: changes replace values and never alter a list in place."""
-        return dict(self._values)
+        with self._lock:
+            return dict(self._values)
 
     def __getitem__(self, name):
         return self._values[name]
