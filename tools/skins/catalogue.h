@@ -32,6 +32,8 @@ struct SkinBitmap {
     std::vector<Placement> placements;
     // Draws the picture into a transparent canvas of `size`.
     std::function<void(QPainter&, QSize)> paint;
+    // True where the window's layout fixes the size; otherwise it was chosen to fit the layout.
+    bool sizeFixed { false };
 };
 
 struct SkinSet {

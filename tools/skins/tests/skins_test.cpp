@@ -237,8 +237,8 @@ TEST(SkinGenerator, CatalogueDocumentIsCurrent)
 
 TEST(SkinInspection, ReportsEachKindOfFault)
 {
-    const SkinBitmap shaped { 1, { 8, 8 }, Shaped::Yes, "test", {}, {} };
-    const SkinBitmap plain { 2, { 8, 8 }, Shaped::No, "test", {}, {} };
+    const SkinBitmap shaped { 1, { 8, 8 }, Shaped::Yes, "test", {}, {}, false };
+    const SkinBitmap plain { 2, { 8, 8 }, Shaped::No, "test", {}, {}, false };
     QImage good(8, 8, QImage::Format_RGB32);
     good.fill(Qt::white);
     good.setPixel(0, 0, kKeyColour);
