@@ -73,6 +73,28 @@ constexpr int32_t kFailed = 2; // value: errno of fork or exec
     _exit(127);
 }
 
+// The pipe reaches end of file once the middle process has gone and the program has either
+// been replaced by exec (close-on-exec) or reported its failure. Returns the program's process
+// id, or -1 when it did not start.
+int ReadReports(int fd)
+{
+    int pid = -1;
+    bool failed = false;
+    Report report {};
+    for (;;) {
+        const ssize_t got = read(fd, &report, sizeof report);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got != static_cast<ssize_t>(sizeof report))
+            break;
+        if (report.kind == kStarted)
+            pid = report.value;
+        else
+            failed = true;
+    }
+    return failed ? -1 : pid;
+}
+
 // Starts the program in a grandchild: the short-lived child in between is reaped here at
 // once, so the program is adopted by init and never stays behind as a zombie of the caller,
 // who does not wait for it. Returns its process id, or -1.
@@ -105,26 +127,11 @@ int SpawnDetached(const std::filesystem::path& program, const std::vector<std::s
         _exit(0);
     }
     close(pipeFds[1]);
-    // The pipe reaches end of file once the middle process has gone and the program has
-    // either been replaced by exec (close-on-exec) or reported its failure.
-    int pid = -1;
-    bool failed = false;
-    Report report {};
-    for (;;) {
-        const ssize_t got = read(pipeFds[0], &report, sizeof report);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got != static_cast<ssize_t>(sizeof report))
-            break;
-        if (report.kind == kStarted)
-            pid = report.value;
-        else
-            failed = true;
-    }
+    const int pid = ReadReports(pipeFds[0]);
     close(pipeFds[0]);
     while (waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
     }
-    return failed ? -1 : pid;
+    return pid;
 }
 
 } // namespace

@@ -180,6 +180,50 @@ int GetPrivateProfileInt(std::string_view section, std::string_view key, int def
     return profile ? profile->GetInt(section, key, defaultValue) : defaultValue;
 }
 
+namespace {
+
+// Where a write goes: offsets into the text of the first section of that name (the end of its
+// last non-blank line) and of the key's line within it.
+struct WritePlace {
+    bool sectionFound { false };
+    size_t sectionEnd { 0 };
+    size_t keyStart { std::string::npos };
+    size_t keyEnd { 0 };
+    std::string_view keySpelling;
+};
+
+WritePlace FindWritePlace(std::string_view text, std::string_view section, std::string_view key)
+{
+    WritePlace place;
+    bool inSection = false;
+    // A byte-order mark is not part of the first line, for the writer as for the reader.
+    size_t offset = text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+    ForEachLine(text.substr(offset), [&](std::string_view raw) {
+        const size_t start = offset;
+        offset += raw.size() + 1;
+        if (place.keyStart != std::string::npos)
+            return;
+        const auto line = ini::Classify(raw);
+        if (line.kind == ini::LineKind::Section) {
+            // Only the first section of that name counts.
+            inSection = !place.sectionFound && ini::EqualNames(line.name, section);
+            place.sectionFound = place.sectionFound || inSection;
+        }
+        if (!inSection)
+            return;
+        if (line.kind != ini::LineKind::Blank)
+            place.sectionEnd = start + raw.size();
+        if (line.kind == ini::LineKind::Key && ini::EqualNames(line.name, key)) {
+            place.keyStart = start;
+            place.keyEnd = start + raw.size();
+            place.keySpelling = line.name;
+        }
+    });
+    return place;
+}
+
+} // namespace
+
 bool WriteProfileText(std::string& text, std::string_view section, std::string_view key, std::string_view value)
 {
     section = ini::Trim(section);
@@ -188,62 +232,28 @@ bool WriteProfileText(std::string& text, std::string_view section, std::string_v
         || HoldsLineBreakOrNul(value) || section.find(']') != std::string_view::npos
         || key.find('=') != std::string_view::npos || key.front() == '[' || key.front() == ';')
         return false;
-    const std::string_view newline = text.find("\r\n") != std::string::npos ? "\r\n" : "\n";
-
-    // Offsets into text: where the section's last non-blank line ends, and the key's line.
-    bool inSection = false;
-    bool sectionFound = false;
-    size_t sectionEnd = 0;
-    size_t keyStart = std::string::npos;
-    size_t keyEnd = 0;
-    std::string_view keySpelling;
-    // A byte-order mark is not part of the first line, for the writer as for the reader.
-    size_t offset = text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
-    ForEachLine(std::string_view(text).substr(offset), [&](std::string_view raw) {
-        const size_t start = offset;
-        offset += raw.size() + 1;
-        if (keyStart != std::string::npos)
-            return;
-        const auto line = ini::Classify(raw);
-        if (line.kind == ini::LineKind::Section) {
-            if (sectionFound) {
-                inSection = false; // only the first section of that name counts
-                return;
-            }
-            inSection = ini::EqualNames(line.name, section);
-            sectionFound = inSection;
-        }
-        if (!inSection)
-            return;
-        if (line.kind != ini::LineKind::Blank)
-            sectionEnd = start + raw.size();
-        if (line.kind == ini::LineKind::Key && ini::EqualNames(line.name, key)) {
-            keyStart = start;
-            keyEnd = start + raw.size();
-            keySpelling = line.name;
-        }
-    });
-
-    if (keyStart != std::string::npos) {
-        std::string replacement = std::string(keySpelling) + "=" + std::string(value);
-        if (text[keyEnd - 1] == '\r')
+    const std::string newline = text.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+    auto place = FindWritePlace(text, section, key);
+    if (place.keyStart != std::string::npos) {
+        std::string replacement = std::string(place.keySpelling) + "=" + std::string(value);
+        if (text[place.keyEnd - 1] == '\r')
             replacement += '\r'; // the line keeps its own CR
-        text.replace(keyStart, keyEnd - keyStart, replacement);
+        text.replace(place.keyStart, place.keyEnd - place.keyStart, replacement);
         return true;
     }
-    std::string entry = std::string(key) + "=" + std::string(value);
-    if (sectionFound) {
+    const std::string entry = std::string(key) + "=" + std::string(value);
+    if (place.sectionFound) {
         // After the section's last line; that line may end the file without a line break.
-        if (sectionEnd > 0 && text[sectionEnd - 1] == '\r')
-            --sectionEnd;
-        text.insert(sectionEnd, std::string(newline) + entry);
+        if (place.sectionEnd > 0 && text[place.sectionEnd - 1] == '\r')
+            --place.sectionEnd;
+        text.insert(place.sectionEnd, newline + entry);
         return true;
     }
     if (!text.empty() && text.back() != '\n')
         text += newline;
-    if (!text.empty() && !text.ends_with(std::string(newline) + std::string(newline)))
+    if (!text.empty() && !text.ends_with(newline + newline))
         text += newline; // a blank line between sections
-    text += "[" + std::string(section) + "]" + std::string(newline) + entry + std::string(newline);
+    text += "[" + std::string(section) + "]" + newline + entry + newline;
     return true;
 }
 

@@ -133,6 +133,25 @@ static RegTree LoadForReading(const std::filesystem::path& file, std::string& la
     return std::move(*tree);
 }
 
+// Loads the store inside a write transaction: here a malformed or unreadable file is an error.
+static RegResult LoadForWriting(const std::filesystem::path& file, std::string& text, bool& missing,
+    std::optional<RegTree>& tree, std::string& lastError)
+{
+    if (!ReadWholeFile(file, text, &missing) && !missing) {
+        lastError = "cannot read the registry file " + file.string() + ": " + std::strerror(errno);
+        return RegResult::AccessDenied;
+    }
+    std::string why;
+    tree = RegTree::Parse(text, &why);
+    if (!tree) {
+        // Writing now would throw away whatever the file holds; somebody has to look at it.
+        lastError = "the registry file " + file.string() + " is malformed (" + why
+            + "); it is left untouched until it is repaired or removed";
+        return RegResult::InvalidData;
+    }
+    return RegResult::Success;
+}
+
 RegResult Registry::OpenKey(RegRoot root, std::string_view path, RegKey& key) const
 {
     key = RegKey();
@@ -216,18 +235,9 @@ RegResult Registry::Update(const std::function<RegResult(RegTree&)>& edit)
     }
     std::string text;
     bool missing = false;
-    if (!ReadWholeFile(m_file, text, &missing) && !missing) {
-        m_lastError = "cannot read the registry file " + m_file.string() + ": " + std::strerror(errno);
-        return RegResult::AccessDenied;
-    }
-    std::string why;
-    auto tree = RegTree::Parse(text, &why);
-    if (!tree) {
-        // Writing now would throw away whatever the file holds; somebody has to look at it.
-        m_lastError = "the registry file " + m_file.string() + " is malformed (" + why
-            + "); it is left untouched until it is repaired or removed";
-        return RegResult::InvalidData;
-    }
+    std::optional<RegTree> tree;
+    if (const RegResult loaded = LoadForWriting(m_file, text, missing, tree, m_lastError); loaded != RegResult::Success)
+        return loaded;
     const RegResult result = edit(*tree);
     if (result != RegResult::Success) {
         m_lastError = result == RegResult::FileNotFound ? "no such key or value" : "the change was refused";
