@@ -463,3 +463,82 @@ TEST(MMSService, LargePieceArrivesWhole)
 
 } // namespace
 } // namespace zelvora::webservice
+
+namespace zelvora::webservice {
+namespace {
+
+// A stream that records how the client writes and hands out a scripted answer.
+class RecordingStream : public platform::ByteStream {
+public:
+    RecordingStream(std::vector<size_t>& writes, std::vector<size_t>& reads, std::string& sent, std::string answer)
+        : m_writes(writes)
+        , m_reads(reads)
+        , m_sent(sent)
+        , m_answer(std::move(answer))
+    {
+    }
+    platform::NetStatus WriteAll(std::string_view bytes, std::chrono::milliseconds) override
+    {
+        m_writes.push_back(bytes.size());
+        m_sent += bytes;
+        return platform::NetStatus::Ok;
+    }
+    platform::ReadResult Read(std::span<char> buffer, std::chrono::milliseconds) override
+    {
+        m_reads.push_back(buffer.size());
+        if (m_answer.empty())
+            return { platform::NetStatus::Closed, 0 };
+        const size_t count = std::min(buffer.size(), m_answer.size());
+        std::copy_n(m_answer.data(), count, buffer.data());
+        m_answer.erase(0, count);
+        return { platform::NetStatus::Ok, count };
+    }
+    bool IsStale() override { return false; }
+
+private:
+    std::vector<size_t>& m_writes;
+    std::vector<size_t>& m_reads;
+    std::string& m_sent;
+    std::string m_answer;
+};
+
+class RecordingConnector : public platform::Connector {
+public:
+    std::unique_ptr<platform::ByteStream> Connect(const std::string& host, uint16_t port, std::chrono::milliseconds) override
+    {
+        target = host + ":" + std::to_string(port);
+        return std::make_unique<RecordingStream>(writes, reads, sent, answer);
+    }
+    std::string answer;
+    std::string target;
+    std::vector<size_t> writes;
+    std::vector<size_t> reads;
+    std::string sent;
+};
+
+TEST(MMSService, WritesAndReadsInBlocksOf4096Bytes)
+{
+    auto connector = std::make_shared<RecordingConnector>();
+    connector->answer = test::HttpAnswer(200,
+        test::ResultEnvelope("AdvanceUpLoadFile", "<bResult>true</bResult><strMsg>" + std::string(10000, 'i') + "</strMsg>"));
+    MMSServiceOptions options;
+    options.connector = connector;
+    MMSService service("http://svc.example/up.asmx", options);
+    const std::vector<uint8_t> piece(20000, 0x5A);
+    tagAdvanceUpFile file;
+    file.szContent = piece;
+    tagResult result;
+    ASSERT_TRUE(service.AdvanceUpLoadFile(file, result)) << SoapErrorName(service.GetLastError());
+    EXPECT_EQ(result.strMsg->size(), 10000u);
+    EXPECT_EQ(connector->target, "svc.example:80");
+    EXPECT_TRUE(connector->sent.starts_with("POST /up.asmx HTTP/1.1\r\nHost: svc.example\r\n"));
+    ASSERT_GT(connector->writes.size(), 6u);
+    for (size_t i = 0; i + 1 < connector->writes.size(); ++i)
+        EXPECT_EQ(connector->writes[i], 4096u);
+    EXPECT_LE(connector->writes.back(), 4096u);
+    for (size_t size : connector->reads)
+        EXPECT_EQ(size, 4096u);
+}
+
+} // namespace
+} // namespace zelvora::webservice
