@@ -109,6 +109,11 @@ protected:
         m_env = QProcessEnvironment::systemEnvironment();
         m_env.insert(QStringLiteral("DISPLAY"), m_server.Display());
         m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        // In a sanitizer build the dialog's own leaks count, the system libraries' do not.
+        const QString lsan = m_env.value(QStringLiteral("LSAN_OPTIONS"));
+        m_env.insert(QStringLiteral("LSAN_OPTIONS"),
+            (lsan.isEmpty() ? QString() : lsan + QLatin1Char(':')) + QStringLiteral("suppressions=")
+                + QStringLiteral(ZELVORA_SMOKE_SUPPRESSIONS));
         m_shotPath = QString::fromStdString((zelvora::test::MakeTempDir("x") / "screen.png").string());
     }
 
