@@ -4,6 +4,7 @@
 #include "controls/tests/fixture_bitmaps.h"
 #include "controls/transfer_button.h"
 #include "controls/transfer_prog_ctrl.h"
+#include "controls/window_drag.h"
 
 #include <QPainter>
 #include <QTest>
@@ -443,4 +444,19 @@ TEST_F(ProcessDlgTest, PressOnTheCloseButtonDoesNotDrag)
     const QPoint before = dlg.pos();
     DragWindow(&dlg, QPoint(315, 8), QPoint(30, 30));
     EXPECT_EQ(dlg.pos(), before);
+}
+
+TEST(BodyDrag, OnlyPointsTheWindowCallsBodyStartADrag)
+{
+    QWidget window(nullptr, Qt::FramelessWindowHint);
+    window.resize(200, 100);
+    // The right half stands for a canvas that handles the pointer itself.
+    new BodyDrag(&window, [](const QPoint& p) { return p.x() < 100; });
+    window.move(40, 40);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    DragWindow(&window, QPoint(150, 50), QPoint(25, 5));
+    EXPECT_EQ(window.pos(), QPoint(40, 40));
+    DragWindow(&window, QPoint(50, 50), QPoint(25, 5));
+    EXPECT_EQ(window.pos(), QPoint(65, 45));
 }
