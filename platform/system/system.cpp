@@ -45,8 +45,12 @@ std::string TempDirectory()
 {
     const char* tmpdir = std::getenv("TMPDIR");
     struct stat st;
-    if (tmpdir && *tmpdir && stat(tmpdir, &st) == 0 && S_ISDIR(st.st_mode))
-        return WithTrailingSlash(tmpdir);
+    if (tmpdir && *tmpdir && stat(tmpdir, &st) == 0 && S_ISDIR(st.st_mode)) {
+        // Names built from it are handed to other programs, which may run elsewhere.
+        std::error_code ec;
+        const auto absolute = std::filesystem::absolute(tmpdir, ec);
+        return WithTrailingSlash(ec ? std::string(tmpdir) : absolute.lexically_normal().string());
+    }
     return "/tmp/";
 }
 

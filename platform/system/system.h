@@ -9,7 +9,7 @@
 
 namespace zelvora::platform {
 
-// $TMPDIR (when it names a folder) or "/tmp/", always with its trailing '/'.
+// $TMPDIR (when it names a folder; made absolute) or "/tmp/", always with its trailing '/'.
 std::string TempDirectory();
 
 // Milliseconds of a monotonic clock as a signed 32-bit number (wraps like GetTickCount).

@@ -29,6 +29,7 @@ TEST(TempDirectory, EndsWithTheSeparator)
         { "", "/tmp/" },
         { dir + "/missing", "/tmp/" },
         { dir + "/file", "/tmp/" },
+        { ".", std::filesystem::current_path().string() + "/" },
     };
     for (const auto& c : cases) {
         setenv("TMPDIR", c.tmpdir.c_str(), 1);
