@@ -12,6 +12,7 @@
 // keep what the window gave them at creation.
 
 #include <array>
+#include <cstddef>
 
 namespace zelvora::sender {
 
@@ -45,7 +46,7 @@ struct ControlState {
     bool shown { false };
 };
 
-inline constexpr size_t kStateControlCount = 11;
+inline constexpr std::size_t kStateControlCount = 11;
 
 // The controls of a state (0 to 5; any other value is treated as 5).
 std::array<ControlState, kStateControlCount> ControlsForState(int state);

@@ -193,6 +193,7 @@ private:
     std::string m_portalBase;
     std::string m_sequenceNo;
     std::string m_signOnUrl;
+    bool m_orderPending { false }; // a successful upload awaits its order
 
     // Written by the upload thread, read by the window's thread.
     mutable std::mutex m_uploadMutex;
