@@ -77,6 +77,8 @@ std::string Escape(std::string_view text)
             out += "\\t";
         else if (c == '\n')
             out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
         else
             out += c;
     }
@@ -102,6 +104,9 @@ std::optional<std::string> Unescape(std::string_view text)
             break;
         case 'n':
             out += '\n';
+            break;
+        case 'r':
+            out += '\r';
             break;
         default:
             return std::nullopt;

@@ -10,7 +10,7 @@
 // ITypeInfo (see platform/com/dispatch_object.h).
 //
 // The text form, one record per line, fields separated by tabs; in texts a backslash escapes
-// a tab (\t), a line feed (\n) or itself (\\):
+// a tab (\t), a line feed (\n), a carriage return (\r) or itself (\\):
 //
 //     ZELVORA-TYPELIB	1
 //     library	Ondina	{EEC51F4F-EE8D-4AFB-A420-9610058F34E1}	1.0	Ondina 1.0 Type Library
