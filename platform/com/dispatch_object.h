@@ -25,6 +25,11 @@
 // const Bstr& (bstr), VARIANT_BOOL (bool), IDispatch* (dispatch); any structure stands for a
 // record, which Invoke refuses. Binding fails with TYPE_E_TYPEMISMATCH when the description
 // does not have the same methods with the same parameter types in the same order.
+//
+// Threads: bind before the object is handed out (before a sink is advised). After that the
+// type information is only read, so Invoke may come from any thread; a sink of events raised
+// on another thread (the recorder's audio thread) runs its method on that thread, and whatever
+// it touches there is its own to protect.
 
 #include "platform/com/type_info.h"
 

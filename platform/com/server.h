@@ -26,7 +26,8 @@
 // ThreadingModel, value AppID, TypeLib; then the type library, written next to the module as
 // "<module>.tlb". A key that cannot be written gives the registry's status as an HRESULT,
 // the type library SELFREG_E_TYPELIB, a module whose path cannot be found SELFREG_E_CLASS.
-// Unregistration removes the same keys and the type library; the CLSID and AppID roots stay.
+// Unregistration removes the same keys and the type library's registration (its file stays
+// beside the module); the CLSID and AppID roots stay.
 
 #include "platform/com/object.h"
 #include "platform/com/runtime.h"

@@ -243,7 +243,10 @@ HRESULT RegisterTypeLib(const TypeLibDesc& desc, const std::filesystem::path& fi
     if (!WriteFileAtomically(file, SerializeTypeLib(desc)))
         return E_ACCESSDENIED;
     std::string versionKey = LibraryKey(desc.libid) + "\\" + TypeLibVersionKey(desc.major, desc.minor);
-    std::string absolute = std::filesystem::absolute(file).string();
+    std::error_code error;
+    std::string absolute = std::filesystem::absolute(file, error).string();
+    if (error)
+        return E_INVALIDARG;
     RegResult result = Registry::Default().Update([&](RegTree& tree) {
         tree.DeleteTree(RegRoot::ClassesRoot, versionKey);
         RegTree::SetValue(tree.Create(RegRoot::ClassesRoot, versionKey), "", desc.help.empty() ? desc.name : desc.help);
@@ -258,14 +261,9 @@ HRESULT RegisterTypeLib(const TypeLibDesc& desc, const std::filesystem::path& fi
 
 HRESULT UnRegisterTypeLib(const GUID& libid, uint16_t major, uint16_t minor, LCID)
 {
-    Registry registry = Registry::Default();
     std::string libraryKey = LibraryKey(libid);
     std::string versionKey = libraryKey + "\\" + TypeLibVersionKey(major, minor);
-    RegKey fileKey;
-    std::optional<std::string> file;
-    if (registry.OpenKey(RegRoot::ClassesRoot, versionKey + "\\0\\linux", fileKey) == RegResult::Success)
-        file = fileKey.GetString("");
-    RegResult result = registry.Update([&](RegTree& tree) {
+    RegResult result = Registry::Default().Update([&](RegTree& tree) {
         if (!tree.DeleteTree(RegRoot::ClassesRoot, versionKey))
             return RegResult::FileNotFound;
         const RegTree::Key* library = tree.Find(RegRoot::ClassesRoot, libraryKey);
@@ -273,15 +271,7 @@ HRESULT UnRegisterTypeLib(const GUID& libid, uint16_t major, uint16_t minor, LCI
             tree.DeleteTree(RegRoot::ClassesRoot, libraryKey);
         return RegResult::Success;
     });
-    if (result == RegResult::FileNotFound)
-        return S_OK;
-    if (result != RegResult::Success)
-        return FromRegistry(result);
-    if (file && !file->empty()) {
-        std::error_code ignored;
-        std::filesystem::remove(*file, ignored);
-    }
-    return S_OK;
+    return result == RegResult::FileNotFound ? S_OK : FromRegistry(result);
 }
 
 } // namespace zelvora::platform::com

@@ -62,8 +62,9 @@ HRESULT LoadRegTypeLib(const GUID& libid, uint16_t major, uint16_t minor, LCID l
 // Writes the description to `file` and registers it under HKCR\TypeLib. A failure to write
 // the file gives E_ACCESSDENIED, a registry failure its status.
 HRESULT RegisterTypeLib(const TypeLibDesc& desc, const std::filesystem::path& file);
-// Removes the version's key (and the library's key when no version is left) and the file
-// it names. S_OK when the library was not registered.
+// Removes the version's key (and the library's key when no version is left). The file stays
+// beside its module, as the module itself does: another process may be loading it. S_OK when
+// the library was not registered.
 HRESULT UnRegisterTypeLib(const GUID& libid, uint16_t major, uint16_t minor, LCID lcid);
 
 // "1.0": the version key, major and minor in hexadecimal as the registry writes them.

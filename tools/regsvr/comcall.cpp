@@ -83,8 +83,9 @@ int main(int argc, char** argv)
         return 2;
     }
     com::CoInitialize(nullptr);
+    // The component is released before the apartment ends; its module stays loaded until the
+    // process exits, as components with windows expect.
     int status = Call(argv[1], argv[2], std::vector<std::string>(argv + 3, argv + argc));
-    com::CoFreeUnusedLibraries();
     com::CoUninitialize();
     return status;
 }

@@ -425,7 +425,6 @@ TEST_F(SampleServer, CreationFailuresGiveTheirStatus)
 
 TEST_F(SampleServer, UnregistrationRemovesItsKeysButKeepsTheRoots)
 {
-    const std::string libraryFile = std::filesystem::path(Module()).replace_extension(".tlb").string();
     ASSERT_EQ(CallEntry(Module(), "DllUnregisterServer"), com::S_OK);
     for (const std::string& key : { "CLSID\\" + com::FormatGuid(kCounterClsid), "CLSID\\" + com::FormatGuid(kGreedyClsid),
              std::string("ComSample.Counter"), std::string("ComSample.Counter.1"), "AppID\\" + com::FormatGuid(kAppId),
@@ -433,7 +432,6 @@ TEST_F(SampleServer, UnregistrationRemovesItsKeysButKeepsTheRoots)
         EXPECT_FALSE(KeyExists(key)) << key;
     EXPECT_TRUE(KeyExists("CLSID"));
     EXPECT_TRUE(KeyExists("AppID"));
-    EXPECT_FALSE(std::filesystem::exists(libraryFile));
 
     com::CLSID clsid;
     EXPECT_EQ(com::CLSIDFromProgID("ComSample.Counter", &clsid), com::CO_E_CLASSSTRING);
