@@ -121,8 +121,10 @@ void CSendWindow::CreateControls()
     m_receiverEdit = AddEdit(16001, QRect(69, 55, 88, 18));
     m_statusEdit = AddEdit(16005, QRect(14, 60, 220, 14));
     m_statusEdit->setReadOnly(true);
+    // The receiver and its label and the status line are never shown.
     m_statusEdit->hide();
     m_receiverEdit->hide();
+    Control(3004)->hide();
 
     auto* notice = AddLabel(3000, QString::fromUtf8(kNotice), QRect(14, 75, 220, 62));
     notice->setFont(SkinFont(QStringLiteral("宋体"), 12));
@@ -234,10 +236,13 @@ void CSendWindow::SetFocus(Field field) { Edit(field)->setFocus(Qt::OtherFocusRe
 void CSendWindow::ApplyState(int, std::span<const ControlState> states)
 {
     for (const ControlState& state : states) {
-        if (QWidget* control = Control(static_cast<int>(state.id))) {
+        QWidget* control = Control(static_cast<int>(state.id));
+        if (!control)
+            continue;
+        // Labels take no input: disabling one would only grey its text on the skin.
+        if (!qobject_cast<CTransparentStatic2*>(control))
             control->setEnabled(state.enabled);
-            control->setVisible(state.shown);
-        }
+        control->setVisible(state.shown);
     }
 }
 
