@@ -41,6 +41,33 @@ std::vector<int> RecordingCallback::Progress() const
     return progress;
 }
 
+platform::InternetPage RecordedInternetSession::Answer(const std::string& url)
+{
+    if (!m_open)
+        return { platform::InternetOutcome::Failed, {}, "closed" };
+    for (const auto& [key, page] : m_pages) {
+        if (url.find(key) != std::string::npos)
+            return page;
+    }
+    return { platform::InternetOutcome::Failed, {}, "no recorded page" };
+}
+
+platform::InternetPage RecordedInternetSession::ReadPage(const std::string& url)
+{
+    requests.push_back("read " + url);
+    return Answer(url);
+}
+
+platform::InternetPage RecordedInternetSession::RequestUnread(const std::string& url)
+{
+    requests.push_back("unread " + url);
+    platform::InternetPage page = Answer(url);
+    page.text.clear();
+    return page;
+}
+
+platform::InternetPage PageOf(std::string text) { return { platform::InternetOutcome::Read, std::move(text), {} }; }
+
 std::string FieldName(Field field)
 {
     switch (field) {
@@ -110,6 +137,22 @@ void FakeSendView::PostToSelf(PrivateMessage message)
         m_queue.push_back(message);
     }
     m_posted.notify_all();
+}
+
+void FakeSendView::Reset()
+{
+    fields = {};
+    status.clear();
+    messages.clear();
+    events.clear();
+    progressTexts.clear();
+    state = -1;
+    controls.clear();
+    panelShown = false;
+    closed = false;
+    onMessage = nullptr;
+    std::lock_guard lock(m_mutex);
+    m_queue.clear();
 }
 
 std::vector<PrivateMessage> FakeSendView::Queued() const

@@ -3,6 +3,7 @@
 // Test doubles of the send window and the upload's callback, and a pump that plays the
 // window's thread: it hands posted private messages to the workflow until a condition holds.
 
+#include "platform/inet/internet_session.h"
 #include "sender/logic/send_workflow.h"
 #include "sender/logic/uploader.h"
 
@@ -66,6 +67,8 @@ public:
     // Hands over whatever is queued now and returns.
     void PumpPending(SendWorkflow& workflow);
     std::vector<PrivateMessage> Queued() const;
+    // Back to a fresh window: texts, records and queue cleared.
+    void Reset();
 
     // What the window shows; edited by the tests like a user would.
     FieldTexts fields;
@@ -87,6 +90,27 @@ private:
     std::condition_variable m_posted;
     std::deque<PrivateMessage> m_queue;
 };
+
+// An internet session with recorded pages: each request is answered by the page whose key
+// occurs in the URL (the first match in the order added), or a failure when none does.
+class RecordedInternetSession : public platform::IInternetSession {
+public:
+    void Add(std::string key, platform::InternetPage page) { m_pages.emplace_back(std::move(key), std::move(page)); }
+    platform::InternetPage ReadPage(const std::string& url) override;
+    platform::InternetPage RequestUnread(const std::string& url) override;
+    void Close() override { m_open = false; }
+    bool IsOpen() const override { return m_open; }
+    std::vector<std::string> requests; // "read <url>" or "unread <url>"
+
+private:
+    platform::InternetPage Answer(const std::string& url);
+
+    std::vector<std::pair<std::string, platform::InternetPage>> m_pages;
+    bool m_open { true };
+};
+
+// A page that was read.
+platform::InternetPage PageOf(std::string text);
 
 // "Sender", "Code" or "Receiver".
 std::string FieldName(Field field);
