@@ -1,5 +1,6 @@
 #include "picture_composer/phone_list.h"
 
+#include "webservice/mms_service.h"
 #include "webservice/text_encoding.h"
 
 namespace zelvora::picture_composer {
@@ -70,6 +71,15 @@ std::optional<CSize> PhoneList::OutputSizeFor(std::string_view model) const
             size = kStartOutputSize;
     }
     return size;
+}
+
+PhoneList FetchPhoneList(const std::string& endpoint)
+{
+    webservice::MMSService service;
+    service.SetUrl(endpoint);
+    std::vector<webservice::tagMobileStyle> records;
+    service.GetMobileStyle(records);
+    return PhoneList(std::move(records));
 }
 
 } // namespace zelvora::picture_composer

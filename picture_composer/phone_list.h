@@ -42,4 +42,8 @@ private:
     std::vector<webservice::tagMobileStyle> m_records;
 };
 
+// Asks the provider's service at `endpoint` for its phone models, once, with a client made for
+// the call. A failed call is not examined: the list then holds only the placeholder.
+PhoneList FetchPhoneList(const std::string& endpoint);
+
 } // namespace zelvora::picture_composer

@@ -1,6 +1,7 @@
 #include "picture_composer/composer_document.h"
 #include "picture_composer/hand_off.h"
 #include "picture_composer/phone_list.h"
+#include "picture_composer/tests/test_doubles.h"
 #include "picture_composer/tests/test_pictures.h"
 
 #include "platform/process/process.h"
@@ -18,30 +19,12 @@ namespace fs = std::filesystem;
 using zelvora::test::ReadFile;
 using zelvora::test::WriteFile;
 
-class RecordingLauncher final : public platform::IProcessLauncher {
-public:
-    bool Start(std::string_view commandLine) override
-    {
-        started.emplace_back(commandLine);
-        return succeed;
-    }
-    bool OpenUrl(std::string_view) override { return false; }
-
-    std::vector<std::string> started;
-    bool succeed { true };
-};
+using test::Phone;
+using test::RecordingLauncher;
 
 PhoneList Phones()
 {
-    auto phone = [](const char* maker, const char* model, int w, int h) {
-        webservice::tagMobileStyle r;
-        r.manuf = webservice::Utf8ToUtf16(maker);
-        r.name = webservice::Utf8ToUtf16(model);
-        r.width = w;
-        r.height = h;
-        return r;
-    };
-    return PhoneList({ phone("A", "x", 240, 320), phone("A", "y", 176, 208), phone("B", "z", 0, 0) });
+    return PhoneList({ Phone("A", "x", 240, 320), Phone("A", "y", 176, 208), Phone("B", "z", 0, 0) });
 }
 
 class Document : public testing::Test {

@@ -1,4 +1,5 @@
 #include "picture_composer/phone_list.h"
+#include "picture_composer/tests/test_doubles.h"
 
 #include "webservice/text_encoding.h"
 
@@ -9,16 +10,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-webservice::tagMobileStyle Phone(const char* maker, const char* model, int width, int height)
-{
-    webservice::tagMobileStyle record;
-    record.manuf = webservice::Utf8ToUtf16(maker);
-    record.name = webservice::Utf8ToUtf16(model);
-    record.mediaType = u"JPEG";
-    record.width = width;
-    record.height = height;
-    return record;
-}
+using test::Phone;
 
 TEST(PhoneList, PlaceholderAloneWhenTheServiceGaveNothing)
 {
