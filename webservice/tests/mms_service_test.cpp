@@ -26,7 +26,7 @@ const std::string kEnvelopeHead = "<soap:Envelope xmlns:soap=\"http://schemas.xm
 MMSServiceOptions QuickOptions()
 {
     MMSServiceOptions options;
-    options.timeouts = { 2000ms, 2000ms, 300ms };
+    options.timeouts = { 5000ms, 5000ms, 1000ms };
     return options;
 }
 

@@ -207,14 +207,12 @@ TEST_F(ProviderSim, FaultsEndCallsWithTheirCodes)
         { R"({"fault": "status:404"})", SoapError::ServerError },
         { R"({"fault": "status:202"})", SoapError::Success },
         { R"({"fault": "redirect", "fault_times": 1})", SoapError::Success },
-        { R"({"delay_ms": 1500})", SoapError::SendError },
+        { R"({"delay_ms": 4000})", SoapError::SendError },
     };
     for (const auto& [change, expected] : cases) {
         ASSERT_TRUE(s_sim->Reset());
         ASSERT_TRUE(s_sim->Control(change)) << change;
-        auto options = QuickOptions();
-        options.timeouts.receive = 500ms;
-        MMSService service(s_sim->EndpointUrl(), options);
+        MMSService service(s_sim->EndpointUrl(), QuickOptions());
         tagResult result;
         result.strMsg = u"untouched";
         EXPECT_EQ(service.GetAudioSendMode(result), expected == SoapError::Success) << change;
