@@ -143,6 +143,22 @@ TEST_F(MmsServiceCall, EmptyValueIsAnEmptyString)
     EXPECT_EQ(orders[0].password, std::nullopt);
 }
 
+TEST_F(MmsServiceCall, RepeatedContentFieldsStartTheNextMixItem)
+{
+    ASSERT_TRUE(s_sim->Control(R"({"check_orders": false})"));
+    const auto run = Call({ "SendMix", "--strSender", "1", "--strContent", "a", "--iFrame", "1", "--strContent", "b",
+        "--smStyle", "GIF", "--iFrame", "2", "--strMobileID", "m" });
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto request = s_sim->RequestBytes(-1, "SendMix");
+    ASSERT_TRUE(request);
+    EXPECT_NE(request->find("<content><tagMix_Send_Content><strContent>a</strContent><iFrame>1</iFrame>"
+                            "<smStyle>JPEG</smStyle></tagMix_Send_Content><tagMix_Send_Content><strContent>b</strContent>"
+                            "<iFrame>2</iFrame><smStyle>GIF</smStyle></tagMix_Send_Content></content>"),
+        std::string::npos)
+        << *request;
+    EXPECT_NE(request->find("<strMobileID>m</strMobileID>"), std::string::npos);
+}
+
 TEST_F(MmsServiceCall, FailuresPrintTheErrorCode)
 {
     ASSERT_TRUE(s_sim->Control(R"({"fault": "soap", "fault_ops": ["GetSeqNO"]})"));
