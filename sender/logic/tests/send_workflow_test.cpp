@@ -4,6 +4,7 @@
 #include "sender/logic/send_texts.h"
 #include "sender/logic/send_workflow.h"
 #include "sender/logic/tests/fakes.h"
+#include "sender/logic/tests/sim_fixture.h"
 #include "tests/support/provider_sim_process.h"
 #include "tests/support/test_env.h"
 
@@ -21,18 +22,11 @@ using zelvora::test::WriteFile;
 
 constexpr const char* kSender = "13800000000";
 
-class SendWorkflowTest : public ::testing::Test {
+class SendWorkflowTest : public test::SimulatorTest {
 protected:
-    static void SetUpTestSuite() { s_sim = new ProviderSimProcess(); }
-    static void TearDownTestSuite()
-    {
-        delete s_sim;
-        s_sim = nullptr;
-    }
-
     void SetUp() override
     {
-        ASSERT_TRUE(s_sim->Reset());
+        SimulatorTest::SetUp();
         m_dir = MakeTempDir("workflow");
         m_file = (m_dir / "zelvora.jpg").string();
         WriteFile(m_file, std::string(2500, 'p'));
@@ -74,13 +68,10 @@ protected:
         return m_view.Pump(workflow, [&] { return m_view.closed || !m_view.messages.empty(); });
     }
 
-    static ProviderSimProcess* s_sim;
     std::filesystem::path m_dir;
     std::string m_file;
     FakeSendView m_view;
 };
-
-ProviderSimProcess* SendWorkflowTest::s_sim = nullptr;
 
 TEST_F(SendWorkflowTest, SendsAFileFromCodeRequestToOrder)
 {

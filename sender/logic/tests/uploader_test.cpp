@@ -1,6 +1,7 @@
 #include "sender/logic/error_log.h"
 #include "sender/logic/send_texts.h"
 #include "sender/logic/tests/fakes.h"
+#include "sender/logic/tests/sim_fixture.h"
 #include "sender/logic/uploader.h"
 #include "tests/support/provider_sim_process.h"
 #include "tests/support/test_env.h"
@@ -62,18 +63,11 @@ std::vector<std::pair<int, size_t>> PiecesSent(const ProviderSimProcess& sim)
     return pieces;
 }
 
-class UploaderTest : public ::testing::Test {
+class UploaderTest : public test::SimulatorTest {
 protected:
-    static void SetUpTestSuite() { s_sim = new ProviderSimProcess(); }
-    static void TearDownTestSuite()
-    {
-        delete s_sim;
-        s_sim = nullptr;
-    }
-
     void SetUp() override
     {
-        ASSERT_TRUE(s_sim->Reset());
+        SimulatorTest::SetUp();
         m_dir = MakeTempDir("upload");
     }
 
@@ -100,11 +94,8 @@ protected:
     // The message of the error log's record.
     std::string ErrorMessage() const { return ErrorLog().c_str(); }
 
-    static ProviderSimProcess* s_sim;
     std::filesystem::path m_dir;
 };
-
-ProviderSimProcess* UploaderTest::s_sim = nullptr;
 
 TEST(UploadMediaKind, FollowsTheLoweredExtension)
 {
