@@ -153,11 +153,15 @@ void CDIYMode2::CreateControls()
     connect(m_makers, &QComboBox::activated, this, &CDIYMode2::OnMakerChosen);
     connect(m_models, &QComboBox::activated, this, &CDIYMode2::OnModelChosen);
 
+    // The captions are wider than their text and reach over the lists: like static controls
+    // they let the pointer through and stay beneath the lists.
     auto addStatic = [this](int id, QRect place, const QString& text) {
         auto* label = new CTransparentStatic2(this);
         label->setObjectName(QString::number(id));
         label->setGeometry(place);
         label->setText(text);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        label->lower();
         return label;
     };
     addStatic(kIdMakerCaption, { 19, 43, 200, 15 }, QStringLiteral("手机厂商"));

@@ -90,6 +90,9 @@ TEST_F(ComposerWindow, ControlsAtTheirPlacesWithBitmapsAndTooltips)
     EXPECT_EQ(caption(CDIYMode2::kIdModelCaption)->geometry(), QRect(215, 43, 200, 15));
     EXPECT_EQ(caption(CDIYMode2::kIdModelCaption)->text(), "手机型号");
     EXPECT_EQ(caption(CDIYMode2::kIdPartner)->geometry(), QRect(269, 353, 200, 62));
+    // The captions reach over the lists, yet the pointer reaches the lists.
+    EXPECT_EQ(window->childAt(145, 48), window->Control(CDIYMode2::kIdMakers));
+    EXPECT_EQ(window->childAt(339, 48), window->Control(CDIYMode2::kIdModels));
 }
 
 TEST_F(ComposerWindow, SettingsGiveTheEndpointAndThePartnerLabel)
