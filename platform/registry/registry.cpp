@@ -106,7 +106,7 @@ std::filesystem::path Registry::DefaultPath()
     if (const char* file = std::getenv("ZELVORA_REGISTRY"); file && *file)
         return file;
     std::filesystem::path config;
-    // The base directory specification says relative values are to be ignored.
+    // The XDG base directory rules say relative values are to be ignored.
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/')
         config = xdg;
     else

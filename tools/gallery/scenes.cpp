@@ -174,12 +174,12 @@ namespace {
 std::vector<Shot> RenderButtons(const SkinOf& skin)
 {
     std::vector<Shot> shots;
-    for (const ButtonSpec& spec : kButtons) {
-        const QString deliverable = QString::fromLatin1(spec.deliverable);
-        const QString name = QString::fromLatin1(spec.name);
+    for (const ButtonSpec& look : kButtons) {
+        const QString deliverable = QString::fromLatin1(look.deliverable);
+        const QString name = QString::fromLatin1(look.name);
         shots.push_back({ QStringLiteral("button-%1-%2").arg(deliverable, name),
             QStringLiteral("CTransferButton: %1 %2").arg(deliverable, name),
-            Strip(ButtonStates(skin(deliverable), spec.ids)) });
+            Strip(ButtonStates(skin(deliverable), look.ids)) });
     }
     return shots;
 }

@@ -41,9 +41,9 @@ ToneColours ColoursOf(Tone tone)
     return {};
 }
 
-ToneColours ForState(const ButtonSpec& spec, ButtonState state)
+ToneColours ForState(const ButtonSpec& look, ButtonState state)
 {
-    const Tone tone = (state != ButtonState::Normal && spec.hoverTone) ? *spec.hoverTone : spec.tone;
+    const Tone tone = (state != ButtonState::Normal && look.hoverTone) ? *look.hoverTone : look.tone;
     ToneColours c = ColoursOf(tone);
     const double amount = state == ButtonState::Hover ? 0.2 : state == ButtonState::Pressed ? -0.2 : 0.0;
     if (amount != 0.0) {
@@ -57,29 +57,29 @@ ToneColours ForState(const ButtonSpec& spec, ButtonState state)
     return c;
 }
 
-QPainterPath Outline(const QRectF& rect, const ButtonSpec& spec)
+QPainterPath Outline(const QRectF& rect, const ButtonSpec& look)
 {
-    if (spec.shape == ButtonShape::Round) {
+    if (look.shape == ButtonShape::Round) {
         QPainterPath path;
         path.addEllipse(rect);
         return path;
     }
-    return RoundedRect(rect, spec.radius);
+    return RoundedRect(rect, look.radius);
 }
 
-void DrawFace(QPainter& p, QSize size, const ButtonSpec& spec, const ToneColours& c, ButtonState state)
+void DrawFace(QPainter& p, QSize size, const ButtonSpec& look, const ToneColours& c, ButtonState state)
 {
     const QRectF full(0, 0, size.width(), size.height());
-    p.fillPath(Outline(full, spec), VerticalGradient(full, c.top, c.bottom));
+    p.fillPath(Outline(full, look), VerticalGradient(full, c.top, c.bottom));
     p.save();
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(c.border, 1.0));
-    p.drawPath(Outline(full.adjusted(0.5, 0.5, -0.5, -0.5), spec));
+    p.drawPath(Outline(full.adjusted(0.5, 0.5, -0.5, -0.5), look));
     if (state != ButtonState::Pressed) {
         // A thin highlight just inside the top edge.
-        p.setClipPath(Outline(full.adjusted(1, 1, -1, -1), spec));
+        p.setClipPath(Outline(full.adjusted(1, 1, -1, -1), look));
         p.setPen(QPen(QColor(255, 255, 255, 70), 1.0));
-        p.drawPath(Outline(full.adjusted(1.5, 1.5, -1.5, 2.5), spec));
+        p.drawPath(Outline(full.adjusted(1.5, 1.5, -1.5, 2.5), look));
     }
     p.restore();
 }
@@ -130,13 +130,13 @@ void DrawSymbol(QPainter& p, const QRectF& box, Glyph glyph, const QColor& ink)
 }
 
 // Record and stop-recording: a mark at the left, the caption beside it.
-void DrawMarkedCaption(QPainter& p, const QRectF& box, const ButtonSpec& spec, const QColor& ink)
+void DrawMarkedCaption(QPainter& p, const QRectF& box, const ButtonSpec& look, const QColor& ink)
 {
     const double mark = box.height() * 0.34;
     const QPointF centre(box.left() + box.height() * 0.55, box.center().y());
     p.save();
     p.setPen(Qt::NoPen);
-    if (spec.glyph == Glyph::Record) {
+    if (look.glyph == Glyph::Record) {
         p.setBrush(QColor(0xFF, 0x4B, 0x3E));
         p.drawEllipse(centre, mark / 2 + 0.5, mark / 2 + 0.5);
     } else {
@@ -145,28 +145,28 @@ void DrawMarkedCaption(QPainter& p, const QRectF& box, const ButtonSpec& spec, c
     }
     p.restore();
     const QRectF textBox = box.adjusted(box.height() * 0.55 + mark / 2, 0, 0, 0);
-    DrawText(p, textBox, spec.caption, SkinFont(spec.fontPx, spec.bold), ink, Qt::AlignCenter, true);
+    DrawText(p, textBox, look.caption, SkinFont(look.fontPx, look.bold), ink, Qt::AlignCenter, true);
 }
 
 } // namespace
 
-void PaintButton(QPainter& painter, QSize size, const ButtonSpec& spec, ButtonState state)
+void PaintButton(QPainter& painter, QSize size, const ButtonSpec& look, ButtonState state)
 {
-    const ToneColours colours = ForState(spec, state);
-    DrawFace(painter, size, spec, colours, state);
+    const ToneColours colours = ForState(look, state);
+    DrawFace(painter, size, look, colours, state);
     const double shift = state == ButtonState::Pressed ? 1.0 : 0.0;
     const QRectF box(shift, shift, size.width(), size.height());
-    switch (spec.glyph) {
+    switch (look.glyph) {
     case Glyph::Caption:
-        DrawText(painter, box, spec.caption, SkinFont(spec.fontPx, spec.bold), colours.ink, Qt::AlignCenter,
-            spec.tone != Tone::Light && spec.tone != Tone::LightLit);
+        DrawText(painter, box, look.caption, SkinFont(look.fontPx, look.bold), colours.ink, Qt::AlignCenter,
+            look.tone != Tone::Light && look.tone != Tone::LightLit);
         break;
     case Glyph::Record:
     case Glyph::StopRecord:
-        DrawMarkedCaption(painter, box, spec, colours.ink);
+        DrawMarkedCaption(painter, box, look, colours.ink);
         break;
     default:
-        DrawSymbol(painter, box, spec.glyph, colours.ink);
+        DrawSymbol(painter, box, look.glyph, colours.ink);
         break;
     }
 }

@@ -43,6 +43,6 @@ struct ButtonSpec {
 
 // Draws the button into a transparent canvas of `size`; the corners stay transparent and
 // become the key colour.
-void PaintButton(QPainter& painter, QSize size, const ButtonSpec& spec, ButtonState state);
+void PaintButton(QPainter& painter, QSize size, const ButtonSpec& look, ButtonState state);
 
 } // namespace zelvora::skins

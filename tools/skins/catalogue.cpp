@@ -40,7 +40,7 @@ public:
         Add(id, size, Shaped::Yes, std::move(role), {}, std::move(paint));
     }
 
-    void Button(ButtonIds ids, QSize size, const ButtonSpec& spec, const std::string& role,
+    void Button(ButtonIds ids, QSize size, const ButtonSpec& look, const std::string& role,
         const std::vector<Placement>& at)
     {
         const std::pair<int, ButtonState> states[] = { { ids.normal, ButtonState::Normal },
@@ -51,7 +51,7 @@ public:
             }
             const char* name = state == ButtonState::Normal ? "normal" : state == ButtonState::Hover ? "hover" : "pressed";
             Add(id, size, Shaped::Yes, role + ", " + name, at,
-                [spec, state](QPainter& p, QSize s) { PaintButton(p, s, spec, state); });
+                [look, state](QPainter& p, QSize s) { PaintButton(p, s, look, state); });
         }
     }
 
@@ -64,29 +64,29 @@ private:
 
 ButtonSpec Captioned(Tone tone, const QString& caption, int fontPx = 12, int radius = 5)
 {
-    ButtonSpec spec;
-    spec.tone = tone;
-    spec.caption = caption;
-    spec.fontPx = fontPx;
-    spec.radius = radius;
-    return spec;
+    ButtonSpec look;
+    look.tone = tone;
+    look.caption = caption;
+    look.fontPx = fontPx;
+    look.radius = radius;
+    return look;
 }
 
 ButtonSpec Symbol(Tone tone, Glyph glyph, std::optional<Tone> hoverTone = std::nullopt)
 {
-    ButtonSpec spec;
-    spec.tone = tone;
-    spec.shape = ButtonShape::Round;
-    spec.glyph = glyph;
-    spec.hoverTone = hoverTone;
-    return spec;
+    ButtonSpec look;
+    look.tone = tone;
+    look.shape = ButtonShape::Round;
+    look.glyph = glyph;
+    look.hoverTone = hoverTone;
+    return look;
 }
 
 ButtonSpec Marked(Tone tone, Glyph glyph, const QString& caption)
 {
-    ButtonSpec spec = Captioned(tone, caption, 12, 13);
-    spec.glyph = glyph;
-    return spec;
+    ButtonSpec look = Captioned(tone, caption, 12, 13);
+    look.glyph = glyph;
+    return look;
 }
 
 // The message dialog: the same ids in every deliverable that has it.
