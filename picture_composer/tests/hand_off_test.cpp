@@ -1,6 +1,7 @@
 #include "picture_composer/hand_off.h"
 #include "picture_composer/tests/test_pictures.h"
 
+#include "platform/process/process.h"
 #include "platform/system/system.h"
 #include "tests/support/test_env.h"
 
@@ -33,6 +34,21 @@ TEST(SendCommandLine, FileQuotedIdAsItCame)
     };
     for (const auto& c : cases)
         EXPECT_EQ(SendCommandLine(c.file, c.id), c.line) << c.id;
+}
+
+// Whatever the id and the temporary directory hold, the sending shell gets exactly four
+// arguments, the last two unchanged.
+TEST(SendCommandLine, SplitsIntoExactlyTheFileAndTheId)
+{
+    const char* ids[] = { "1234", "12 34", "1\" -f \"/etc/passwd", "a\tb", "\\\"", "x\\", "\"\"", "-c", "中文" };
+    const char* files[] = { "/tmp/zelvora.jpg", "/tmp/a b\"c/zelvora.jpg", "/tmp/back\\slash\\/zelvora.jpg" };
+    for (const char* file : files) {
+        for (const char* id : ids) {
+            EXPECT_EQ(platform::SplitCommandLine(SendCommandLine(file, id)),
+                (std::vector<std::string> { "Courivo.exe", "-f", file, "-c", id }))
+                << SendCommandLine(file, id);
+        }
+    }
 }
 
 TEST(SendFiles, LieInTheTemporaryDirectory)
