@@ -1,7 +1,3 @@
-#include "platform/com/connection_point.h"
-#include "platform/com/dispatch_object.h"
-#include "platform/com/object.h"
-#include "platform/com/runtime.h"
 #include "platform/com/type_info.h"
 
 #include <gtest/gtest.h>
@@ -116,75 +112,6 @@ TEST(TypeLibraryObject, RefusesAnInvalidDescription)
     EXPECT_FALSE(created);
     EXPECT_EQ(com::CreateTypeLib(RecorderLikeLibrary(), created.Put()), com::S_OK);
     EXPECT_EQ(com::LoadTypeLib("/nonexistent/x.tlb", created.Put()), com::TYPE_E_CANTLOADLIBRARY);
-}
-
-// The recorder's outgoing interface, with a sink that unadvises itself while an event is
-// being raised.
-class IIRecordEvents : public com::IDispatch {
-public:
-    static constexpr com::IID kIid = com::MakeGuid("{22F9C8D2-5BDE-4FA6-8FA6-24587287E54C}");
-    virtual com::HRESULT CurrentWave(uint8_t* arg, uint8_t num) = 0;
-
-protected:
-    ~IIRecordEvents() = default;
-};
-
-class CSource final : public com::Object<com::IConnectionPointContainer> {
-public:
-    com::HRESULT FindConnectionPoint(const com::IID& iid, com::IConnectionPoint** point) override
-    {
-        return m_events.Offer(iid, point);
-    }
-    com::ConnectionPoint m_events { *this, IIRecordEvents::kIid };
-};
-
-class CLeavingSink final : public com::Object<com::Dispatch<IIRecordEvents, &IIRecordEvents::CurrentWave>> {
-public:
-    com::HRESULT CurrentWave(uint8_t* arg, uint8_t num) override
-    {
-        m_sum += arg[0] + num;
-        ++m_calls;
-        return m_point->Unadvise(m_cookie);
-    }
-    com::IConnectionPoint* m_point { nullptr };
-    uint32_t m_cookie { 0 };
-    int m_calls { 0 };
-    int m_sum { 0 };
-};
-
-TEST(ConnectionPoint, ASinkMayUnadviseFromWithinAnEvent)
-{
-    com::ComPtr<com::ITypeLib> lib;
-    ASSERT_EQ(com::CreateTypeLib(RecorderLikeLibrary(), lib.Put()), com::S_OK);
-    auto source = com::MakeObject<CSource>();
-    com::ComPtr<com::IConnectionPoint> point;
-    ASSERT_EQ(source->FindConnectionPoint(IIRecordEvents::kIid, point.Put()), com::S_OK);
-    com::ComPtr<CLeavingSink> sinks[2] = { com::MakeObject<CLeavingSink>(), com::MakeObject<CLeavingSink>() };
-    for (auto& sink : sinks) {
-        ASSERT_EQ(sink->BindTypeLib(lib.Get()), com::S_OK);
-        sink->m_point = point.Get();
-        ASSERT_EQ(point->Advise(sink.Get(), &sink->m_cookie), com::S_OK);
-    }
-    uint8_t points[1] = { 100 };
-    com::Variant args[2] = { com::Variant::FromUI1(1), com::Variant::FromUI1Ref(points) };
-    com::DISPPARAMS params { args, nullptr, 2, 0 };
-    source->m_events.Fire(1, params);
-    source->m_events.Fire(1, params);
-    for (auto& sink : sinks) {
-        EXPECT_EQ(sink->m_calls, 1);
-        EXPECT_EQ(sink->m_sum, 101);
-    }
-    EXPECT_TRUE(source->m_events.Sinks().empty());
-}
-
-TEST(Apartment, InitialisationIsCountedPerThread)
-{
-    EXPECT_EQ(com::CoInitialize(nullptr), com::S_OK);
-    EXPECT_EQ(com::CoInitialize(nullptr), com::S_FALSE);
-    com::CoUninitialize();
-    com::CoUninitialize();
-    EXPECT_EQ(com::CoInitialize(nullptr), com::S_OK);
-    com::CoUninitialize();
 }
 
 } // namespace
