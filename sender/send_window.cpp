@@ -139,6 +139,10 @@ void CSendWindow::CreateControls()
     auto* diy = new QPushButton(QStringLiteral("DIY"), this);
     m_controls[16006] = diy;
     diy->hide();
+    // Clients that see only widgets (a test driving the component, an accessibility tool) find
+    // the controls by their template ids.
+    for (auto [id, control] : m_controls)
+        control->setObjectName(QStringLiteral("control%1").arg(id));
 
     connect(codeRequest, &QAbstractButton::clicked, this, [this] { m_workflow->OnCodeRequest(); });
     connect(send, &QAbstractButton::clicked, this, [this] { m_workflow->OnSend(); });

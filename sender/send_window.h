@@ -63,7 +63,8 @@ public:
 
     void SetMessageHook(MessageHook hook) { m_messageHook = std::move(hook); }
 
-    // The control with a template id (3000 to 16012), or null.
+    // The control with a template id (3000 to 16012), or null. Its object name is
+    // "control<id>".
     QWidget* Control(int id) const;
     zelvora::sender::SendWorkflow& Workflow() { return *m_workflow; }
     // Null until the window has first moved.
