@@ -316,7 +316,13 @@ public:
     std::optional<TypeLibDesc> Parse(std::string_view text, std::string* error);
 
 private:
-    bool ParseLine(const std::vector<std::string_view>& fields);
+    using Fields = std::vector<std::string_view>;
+    bool ParseLine(const Fields& fields);
+    bool ParseLibrary(const Fields& fields);
+    bool ParseInterface(const Fields& fields);
+    bool ParseMethod(const Fields& fields);
+    bool ParseParam(const Fields& fields);
+    bool ParseCoclass(const Fields& fields);
 
     TypeLibDesc m_lib;
     bool m_haveLibrary { false };
@@ -353,22 +359,13 @@ std::optional<TypeLibDesc> TypeLibParser::Parse(std::string_view text, std::stri
     return std::move(m_lib);
 }
 
-bool TypeLibParser::ParseLine(const std::vector<std::string_view>& fields)
+bool TypeLibParser::ParseLine(const Fields& fields)
 {
     std::string_view keyword = fields[0];
     if (keyword.empty() && fields.size() == 1)
         return true; // blank line
-    if (keyword == "library" && fields.size() == 5 && !m_haveLibrary) {
-        auto libid = ParseGuid(fields[2]);
-        auto help = Unescape(fields[4]);
-        if (!libid || !help || !ParseVersion(fields[3], m_lib.major, m_lib.minor))
-            return false;
-        m_lib.name = fields[1];
-        m_lib.libid = *libid;
-        m_lib.help = *help;
-        m_haveLibrary = true;
-        return true;
-    }
+    if (keyword == "library")
+        return !m_haveLibrary && ParseLibrary(fields);
     if (!m_haveLibrary) {
         m_why = "the library line must come first";
         return false;
@@ -379,53 +376,92 @@ bool TypeLibParser::ParseLine(const std::vector<std::string_view>& fields)
         m_paramsAreFields = true;
         return true;
     }
-    if (keyword == "interface" && fields.size() == 5) {
-        auto iid = ParseGuid(fields[2]);
-        auto kind = ParseKind(fields[3]);
-        auto help = Unescape(fields[4]);
-        if (!iid || !kind || !help)
-            return false;
-        m_lib.interfaces.push_back({ std::string(fields[1]), *iid, *kind, *help, {} });
-        m_paramsTarget = nullptr;
-        return true;
-    }
-    if (keyword == "method" && fields.size() == 4 && !m_lib.interfaces.empty()) {
-        FuncDesc func;
-        auto help = Unescape(fields[3]);
-        if (!help || !ParseNumber(fields[2], func.id))
-            return false;
-        func.name = fields[1];
-        func.help = *help;
-        auto& funcs = m_lib.interfaces.back().funcs;
-        funcs.push_back(std::move(func));
-        m_paramsTarget = &funcs.back().params;
-        m_paramsAreFields = false;
-        return true;
-    }
-    if ((keyword == "param" || keyword == "field") && fields.size() == 3 && m_paramsTarget
-        && m_paramsAreFields == (keyword == "field")) {
-        auto param = ParseParamType(fields[1], fields[2]);
-        if (!param) {
-            m_why = "unknown type " + std::string(fields[2]);
-            return false;
-        }
-        if (m_paramsTarget->size() >= kMaxParams) {
-            m_why = "too many parameters";
-            return false;
-        }
-        m_paramsTarget->push_back(std::move(*param));
-        return true;
-    }
-    if (keyword == "coclass" && fields.size() == 6) {
-        auto clsid = ParseGuid(fields[2]);
-        auto help = Unescape(fields[3]);
-        if (!clsid || !help)
-            return false;
-        m_lib.coclasses.push_back({ std::string(fields[1]), *clsid, *help, std::string(fields[4]), std::string(fields[5]) });
-        m_paramsTarget = nullptr;
-        return true;
-    }
+    if (keyword == "interface")
+        return ParseInterface(fields);
+    if (keyword == "method")
+        return ParseMethod(fields);
+    if (keyword == "param" || keyword == "field")
+        return ParseParam(fields);
+    if (keyword == "coclass")
+        return ParseCoclass(fields);
     return false;
+}
+
+bool TypeLibParser::ParseLibrary(const Fields& fields)
+{
+    if (fields.size() != 5)
+        return false;
+    auto libid = ParseGuid(fields[2]);
+    auto help = Unescape(fields[4]);
+    if (!libid || !help || !ParseVersion(fields[3], m_lib.major, m_lib.minor))
+        return false;
+    m_lib.name = fields[1];
+    m_lib.libid = *libid;
+    m_lib.help = *help;
+    m_haveLibrary = true;
+    return true;
+}
+
+bool TypeLibParser::ParseInterface(const Fields& fields)
+{
+    if (fields.size() != 5)
+        return false;
+    auto iid = ParseGuid(fields[2]);
+    auto kind = ParseKind(fields[3]);
+    auto help = Unescape(fields[4]);
+    if (!iid || !kind || !help)
+        return false;
+    m_lib.interfaces.push_back({ std::string(fields[1]), *iid, *kind, *help, {} });
+    m_paramsTarget = nullptr;
+    return true;
+}
+
+bool TypeLibParser::ParseMethod(const Fields& fields)
+{
+    if (fields.size() != 4 || m_lib.interfaces.empty())
+        return false;
+    FuncDesc func;
+    auto help = Unescape(fields[3]);
+    if (!help || !ParseNumber(fields[2], func.id))
+        return false;
+    func.name = fields[1];
+    func.help = *help;
+    auto& funcs = m_lib.interfaces.back().funcs;
+    funcs.push_back(std::move(func));
+    m_paramsTarget = &funcs.back().params;
+    m_paramsAreFields = false;
+    return true;
+}
+
+bool TypeLibParser::ParseParam(const Fields& fields)
+{
+    // Fields belong to records, params to methods.
+    if (fields.size() != 3 || !m_paramsTarget || m_paramsAreFields != (fields[0] == "field"))
+        return false;
+    auto param = ParseParamType(fields[1], fields[2]);
+    if (!param) {
+        m_why = "unknown type " + std::string(fields[2]);
+        return false;
+    }
+    if (m_paramsTarget->size() >= kMaxParams) {
+        m_why = "too many parameters";
+        return false;
+    }
+    m_paramsTarget->push_back(std::move(*param));
+    return true;
+}
+
+bool TypeLibParser::ParseCoclass(const Fields& fields)
+{
+    if (fields.size() != 6)
+        return false;
+    auto clsid = ParseGuid(fields[2]);
+    auto help = Unescape(fields[3]);
+    if (!clsid || !help)
+        return false;
+    m_lib.coclasses.push_back({ std::string(fields[1]), *clsid, *help, std::string(fields[4]), std::string(fields[5]) });
+    m_paramsTarget = nullptr;
+    return true;
 }
 
 } // namespace

@@ -95,6 +95,23 @@ bool NumericValue(const Variant& from, int64_t& value)
     }
 }
 
+// Text "true" and "false" in any case, or a number (non-zero is true).
+HRESULT ToBool(const Variant& from, Variant& out)
+{
+    if (from.Type() == VT_BSTR) {
+        std::string text = from.GetBstr().ToUtf8();
+        if (ascii::EqualNoCase(text, "true") || ascii::EqualNoCase(text, "false")) {
+            out = Variant::FromBool(ascii::EqualNoCase(text, "true"));
+            return S_OK;
+        }
+    }
+    int64_t number = 0;
+    if (!NumericValue(from, number))
+        return DISP_E_TYPEMISMATCH;
+    out = Variant::FromBool(number != 0);
+    return S_OK;
+}
+
 } // namespace
 
 HRESULT ChangeType(const Variant& source, VARTYPE to, Variant& out)
@@ -129,21 +146,7 @@ HRESULT ChangeType(const Variant& source, VARTYPE to, Variant& out)
         out = Variant::FromUI1(static_cast<uint8_t>(number));
         return S_OK;
     case VT_BOOL:
-        if (from.Type() == VT_BSTR) {
-            std::string text = from.GetBstr().ToUtf8();
-            if (ascii::EqualNoCase(text, "true")) {
-                out = Variant::FromBool(true);
-                return S_OK;
-            }
-            if (ascii::EqualNoCase(text, "false")) {
-                out = Variant::FromBool(false);
-                return S_OK;
-            }
-        }
-        if (!NumericValue(from, number))
-            return DISP_E_TYPEMISMATCH;
-        out = Variant::FromBool(number != 0);
-        return S_OK;
+        return ToBool(from, out);
     case VT_BSTR:
         if (from.Type() == VT_DISPATCH)
             return DISP_E_TYPEMISMATCH;
