@@ -4,7 +4,6 @@
 // servers loaded from the path of their InprocServer32 key and asked for a class factory.
 //
 //     com::CoInitialize(nullptr);
-//     com::CLSID clsid;
 //     com::ComPtr<com::IUnknown> object;
 //     com::ComPtr<IIRecord> recorder;
 //     if (com::Succeeded(com::CoCreateInstance(kClsid, nullptr, 23, com::IID_IUnknown, object.PutVoid()))
