@@ -9,12 +9,6 @@
 #include "tests/support/provider_sim_process.h"
 #include "tests/support/test_env.h"
 
-#include "controls/message_dlg.h"
-
-#include <QAbstractButton>
-#include <QApplication>
-#include <QLineEdit>
-#include <QTimer>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -61,63 +55,6 @@ bool KeyExists(std::string_view path)
     RegKey key;
     return Registry::Default().OpenKey(RegRoot::ClassesRoot, path, key) == RegResult::Success;
 }
-
-// Plays the user on the component's windows from a timer: the number and a code request, the
-// code the simulator sent, Send; every message box is read and dismissed.
-class User : public QObject {
-public:
-    User(const ProviderSimProcess& sim, bool portal)
-        : m_sim(sim)
-        , m_portal(portal)
-    {
-        connect(&m_timer, &QTimer::timeout, this, &User::Act);
-        m_timer.start(20);
-    }
-
-    QStringList messages;
-    int windowsSeen { 0 };
-
-private:
-    void Act()
-    {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (!top->isVisible())
-                continue;
-            if (top->inherits("CMessageDlg")) {
-                messages.append(static_cast<CMessageDlg*>(top)->Message());
-                static_cast<CMessageDlg*>(top)->accept();
-                return;
-            }
-        }
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (top->isVisible() && top->inherits("CSendWindow"))
-                Drive(top);
-        }
-    }
-
-    void Drive(QWidget* window)
-    {
-        if (window != m_window) {
-            m_window = window;
-            ++windowsSeen;
-        }
-        auto* sender = window->findChild<QLineEdit*>("control16003");
-        auto* code = window->findChild<QLineEdit*>("control16002");
-        if (!sender->isHidden() && sender->text().isEmpty()) {
-            sender->setText(QString::fromLatin1(kNumber));
-            window->findChild<QAbstractButton*>("control16007")->click();
-        } else if (!code->isHidden() && code->isEnabled() && code->text().isEmpty()) {
-            auto sent = m_portal ? m_sim.PortalPassword(kNumber) : m_sim.SmsCode(kNumber);
-            code->setText(QString::fromStdString(sent.value_or("none")));
-            window->findChild<QAbstractButton*>("control16000")->click();
-        }
-    }
-
-    const ProviderSimProcess& m_sim;
-    bool m_portal;
-    QTimer m_timer;
-    QWidget* m_window { nullptr };
-};
 
 class SendComponent : public testing::Test {
 protected:
@@ -241,7 +178,7 @@ TEST_F(SendComponent, ReturnsAtOnceWithoutAWindowWhenTheModeIsNotOneToFour)
         { R"({"audio_mode":" 1"})", "/tmp/ring.amr", "GetAudioSendMode" },
         { R"({"fault":"soap","fault_ops":["GetAudioSendMode"]})", "/tmp/clip.3gp", "GetAudioSendMode" },
     };
-    User user(Sim(), false);
+    zelvora::sender::test::SendWindowUser user(Sim(), kNumber, false);
     auto send = Create();
     ASSERT_TRUE(send);
     for (const Case& c : cases) {
@@ -274,7 +211,7 @@ TEST_F(SendComponent, SendMMS2RunsTheModesWindowToTheOrder)
         SCOPED_TRACE(c.mode);
         ASSERT_TRUE(Sim().Reset());
         ASSERT_TRUE(Sim().Control(std::string(R"({"graph_mode":")") + c.mode + "\"}"));
-        User user(Sim(), c.portal);
+        zelvora::sender::test::SendWindowUser user(Sim(), kNumber, c.portal);
         auto send = Create();
         ASSERT_TRUE(send);
         // Late-bound, by name, as scripts and the sending shell call it; the file quoted as on a

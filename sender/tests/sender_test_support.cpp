@@ -3,10 +3,15 @@
 #include "platform/registry/registry.h"
 #include "settings/installation_settings.h"
 #include "settings/scramble.h"
+#include "tests/support/provider_sim_process.h"
 #include "tests/support/test_env.h"
 
-#include <QCoreApplication>
+#include "controls/message_dlg.h"
+
+#include <QAbstractButton>
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 
 namespace zelvora::sender::test {
 
@@ -58,6 +63,50 @@ RecordedWindow MakeRecordedWindow(SendMode mode, SendSettings settings)
     auto messages = recorded.messages;
     recorded.window->SetMessageHook([messages](const QString& text) { messages->append(text); });
     return recorded;
+}
+
+SendWindowUser::SendWindowUser(const zelvora::test::ProviderSimProcess& sim, std::string number, bool portal)
+    : m_sim(sim)
+    , m_number(std::move(number))
+    , m_portal(portal)
+{
+    connect(&m_timer, &QTimer::timeout, this, &SendWindowUser::Act);
+    m_timer.start(20);
+}
+
+void SendWindowUser::Act()
+{
+    // Widgets are looked at by class name and object name only: the window may come from a
+    // module with its own copy of the classes.
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && top->inherits("CMessageDlg")) {
+            messages.append(static_cast<CMessageDlg*>(top)->Message());
+            static_cast<CMessageDlg*>(top)->accept();
+            return;
+        }
+    }
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && top->inherits("CSendWindow"))
+            Drive(top);
+    }
+}
+
+void SendWindowUser::Drive(QWidget* window)
+{
+    if (window != m_window) {
+        m_window = window;
+        ++windowsSeen;
+    }
+    auto* sender = window->findChild<QLineEdit*>("control16003");
+    auto* code = window->findChild<QLineEdit*>("control16002");
+    if (!sender->isHidden() && sender->text().isEmpty()) {
+        sender->setText(QString::fromStdString(m_number));
+        window->findChild<QAbstractButton*>("control16007")->click();
+    } else if (!code->isHidden() && code->isEnabled() && code->text().isEmpty()) {
+        auto sent = m_portal ? m_sim.PortalPassword(m_number) : m_sim.SmsCode(m_number);
+        code->setText(QString::fromStdString(sent.value_or("none")));
+        window->findChild<QAbstractButton*>("control16000")->click();
+    }
 }
 
 bool Shown(const CSendWindow& window, int id)

@@ -5,13 +5,19 @@
 
 #include "sender/send_window_kinds.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+
+namespace zelvora::test {
+class ProviderSimProcess;
+}
 
 namespace zelvora::sender::test {
 
@@ -27,6 +33,27 @@ std::string MakeSendFile(const std::string& name, size_t size);
 
 // Settings of a window talking to the simulator: endpoint, and the portal's sign-on host.
 SendSettings SimulatorSettings(const std::string& endpointUrl, const std::string& portalBase, int32_t pieceSize = 1024);
+
+// Plays the user, from a timer, on whatever send window is on screen (one the component runs
+// modally, say): the number and a code request, the code the simulator sent by SMS (or the
+// portal's password), Send. Every message box is read and dismissed.
+class SendWindowUser : public QObject {
+public:
+    SendWindowUser(const zelvora::test::ProviderSimProcess& sim, std::string number, bool portal);
+
+    QStringList messages;
+    int windowsSeen { 0 };
+
+private:
+    void Act();
+    void Drive(QWidget* window);
+
+    const zelvora::test::ProviderSimProcess& m_sim;
+    std::string m_number;
+    bool m_portal;
+    QTimer m_timer;
+    QWidget* m_window { nullptr };
+};
 
 // A window of the mode whose messages are collected in `messages` rather than shown.
 struct RecordedWindow {
