@@ -88,7 +88,9 @@ def main():
 
         before = tavolin.windows()
         tavolin.click(tavolin.SAVE)
-        ts.wait_until(lambda: tavolin.windows() - before, "the save dialog")
+        dialog = ts.wait_until(lambda: tavolin.windows() - before, "the save dialog")
+        # Typing goes to the focused window: wait until the dialog has the focus.
+        ts.wait_until(lambda: desktop.focused() in dialog, "the save dialog to take the focus")
         shots.append(desktop.screenshot(os.path.join(root, "save-dialog.png")))
         desktop.type(os.path.join(root, "saved"))
         desktop.key("Return")

@@ -131,6 +131,9 @@ class Desktop:
         self.xdotool("mousemove", "--sync", x, y)
         self.xdotool("click", "1")
 
+    def focused(self):
+        return self.xdotool("getwindowfocus").stdout.strip()
+
     def key(self, *keys):
         self.xdotool("key", "--clearmodifiers", *keys)
 
