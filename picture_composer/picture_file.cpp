@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <filesystem>
 
 namespace zelvora::picture_composer {
 
@@ -66,6 +67,11 @@ bool IsPictureFileName(std::string_view path)
 
 DecodedPicture DecodePicture(const std::string& path)
 {
+    // Only regular files: opening a pipe or a device named like a picture would block the
+    // window or never end.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return { {}, PictureError::Unreadable };
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly))
         return { {}, PictureError::Unreadable };

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace zelvora::picture_composer {
 namespace {
 
@@ -105,6 +107,13 @@ protected:
 TEST_F(DecodeRefusal, MissingEmptyOrForeignFiles)
 {
     EXPECT_EQ(ErrorOf(m_dir / "missing.jpg"), PictureError::Unreadable);
+    // Neither a pipe nor a device is waited on.
+    ASSERT_EQ(mkfifo((m_dir / "pipe.jpg").c_str(), 0600), 0);
+    EXPECT_EQ(ErrorOf(m_dir / "pipe.jpg"), PictureError::Unreadable);
+    fs::create_symlink("/dev/zero", m_dir / "zero.png");
+    EXPECT_EQ(ErrorOf(m_dir / "zero.png"), PictureError::Unreadable);
+    fs::create_directory(m_dir / "folder.jpg");
+    EXPECT_EQ(ErrorOf(m_dir / "folder.jpg"), PictureError::Unreadable);
     WriteFile(m_dir / "empty.jpg", "");
     EXPECT_EQ(ErrorOf(m_dir / "empty.jpg"), PictureError::Unsupported);
     WriteFile(m_dir / "text.jpg", "not a picture at all, just some words\n");
