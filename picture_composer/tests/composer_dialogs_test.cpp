@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QScreen>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -91,6 +92,13 @@ TEST(DesktopDialogs, SaveAsksBeforeReplacingAndSuggestsJpg)
     EXPECT_EQ(filters, QStringList { SaveDialogFilter() });
     ASSERT_TRUE(chosen.has_value());
     EXPECT_EQ(*chosen, QString::fromStdString((dir / "picture.jpg").string()));
+}
+
+TEST(DesktopDialogs, ScreenCaptureCoversThePrimaryScreen)
+{
+    const QImage screen = DesktopDialogs().GrabScreen();
+    ASSERT_FALSE(screen.isNull());
+    EXPECT_EQ(screen.size(), QGuiApplication::primaryScreen()->size() * QGuiApplication::primaryScreen()->devicePixelRatio());
 }
 
 } // namespace
