@@ -6,46 +6,46 @@ namespace zelvora::picture_composer {
 
 namespace {
 
-constexpr int kCanvasWidth = kCanvasRect.right - kCanvasRect.left;
-constexpr int kCanvasHeight = kCanvasRect.bottom - kCanvasRect.top;
-constexpr int kPreviewWidth = kPreviewBox.right - kPreviewBox.left;
-constexpr int kPreviewHeight = kPreviewBox.bottom - kPreviewBox.top;
-constexpr int kEdgeWidth = 2;
-constexpr int kHandleSize = 10;
-constexpr int kMinCropSide = 2;
+    constexpr int kCanvasWidth = kCanvasRect.right - kCanvasRect.left;
+    constexpr int kCanvasHeight = kCanvasRect.bottom - kCanvasRect.top;
+    constexpr int kPreviewWidth = kPreviewBox.right - kPreviewBox.left;
+    constexpr int kPreviewHeight = kPreviewBox.bottom - kPreviewBox.top;
+    constexpr int kEdgeWidth = 2;
+    constexpr int kHandleSize = 10;
+    constexpr int kMinCropSide = 2;
 
-// The percentage by which an item of the given size shrinks to fit a box: the larger of the
-// two side ratios when both sides are too large, 100 when it fits. Integer division, so a
-// side a few pixels too large may still give 100.
-int ShrinkPercent(int width, int height, int boxWidth, int boxHeight)
-{
-    const int64_t byWidth = int64_t(width) * 100 / boxWidth;
-    const int64_t byHeight = int64_t(height) * 100 / boxHeight;
-    if (width > boxWidth && height > boxHeight)
-        return int(std::max(byWidth, byHeight));
-    if (width > boxWidth)
-        return int(byWidth);
-    if (height > boxHeight)
-        return int(byHeight);
-    return 100;
-}
+    // The percentage by which an item of the given size shrinks to fit a box: the larger of the
+    // two side ratios when both sides are too large, 100 when it fits. Integer division, so a
+    // side a few pixels too large may still give 100.
+    int ShrinkPercent(int width, int height, int boxWidth, int boxHeight)
+    {
+        const int64_t byWidth = int64_t(width) * 100 / boxWidth;
+        const int64_t byHeight = int64_t(height) * 100 / boxHeight;
+        if (width > boxWidth && height > boxHeight)
+            return int(std::max(byWidth, byHeight));
+        if (width > boxWidth)
+            return int(byWidth);
+        if (height > boxHeight)
+            return int(byHeight);
+        return 100;
+    }
 
-// side / percent x 100, truncated. Computed exactly rather than in floating point, so that a
-// picture shown at 100 percent keeps every pixel of its size (29 / 100.0 * 100 is 28.99...).
-int ShrinkSide(int side, int percent)
-{
-    return int(int64_t(side) * 100 / percent);
-}
+    // side / percent x 100, truncated. Computed exactly rather than in floating point, so that a
+    // picture shown at 100 percent keeps every pixel of its size (29 / 100.0 * 100 is 28.99...).
+    int ShrinkSide(int side, int percent)
+    {
+        return int(int64_t(side) * 100 / percent);
+    }
 
-int ToPicturePixels(int displayPixels, int scale)
-{
-    return int(int64_t(displayPixels) * scale / 100);
-}
+    int ToPicturePixels(int displayPixels, int scale)
+    {
+        return int(int64_t(displayPixels) * scale / 100);
+    }
 
-bool Within(int value, int low, int high)
-{
-    return value >= low && value <= high;
-}
+    bool Within(int value, int low, int high)
+    {
+        return value >= low && value <= high;
+    }
 
 } // namespace
 
@@ -95,16 +95,15 @@ void CanvasModel::FitPreview()
 
 void CanvasModel::UpdateCropPictureSize()
 {
-    m_cropPictureSize = { ToPicturePixels(m_cropRect.Width(), m_scale),
-        ToPicturePixels(m_cropRect.Height(), m_scale) };
+    m_cropPictureSize
+        = { ToPicturePixels(m_cropRect.Width(), m_scale), ToPicturePixels(m_cropRect.Height(), m_scale) };
 }
 
 SourceRect CanvasModel::OutputSource() const
 {
     return { ToPicturePixels(m_cropRect.left - m_imageRect.left, m_scale),
         ToPicturePixels(m_cropRect.top - m_imageRect.top, m_scale),
-        ToPicturePixels(m_cropRect.Width(), m_scale),
-        ToPicturePixels(m_cropRect.Height(), m_scale) };
+        ToPicturePixels(m_cropRect.Width(), m_scale), ToPicturePixels(m_cropRect.Height(), m_scale) };
 }
 
 CropPart CanvasModel::HitTestCrop(CPoint point) const
@@ -120,8 +119,10 @@ CropPart CanvasModel::HitTestCrop(CPoint point) const
         { CropPart::Left, { c.left, c.top, c.left + kEdgeWidth, c.bottom } },
         { CropPart::Right, { c.right - kEdgeWidth, c.top, c.right, c.bottom } },
         { CropPart::Bottom, { c.left, c.bottom - kEdgeWidth, c.right, c.bottom } },
-        { CropPart::Handle, { c.right - kHandleSize, c.bottom - kHandleSize, c.right - kEdgeWidth, c.bottom - kEdgeWidth } },
-        { CropPart::Inside, { c.left + kEdgeWidth, c.top + kEdgeWidth, c.right - kEdgeWidth, c.bottom - kEdgeWidth } },
+        { CropPart::Handle,
+            { c.right - kHandleSize, c.bottom - kHandleSize, c.right - kEdgeWidth, c.bottom - kEdgeWidth } },
+        { CropPart::Inside,
+            { c.left + kEdgeWidth, c.top + kEdgeWidth, c.right - kEdgeWidth, c.bottom - kEdgeWidth } },
     };
     for (const auto& p : parts) {
         if (p.region.Contains(point))

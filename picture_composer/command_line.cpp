@@ -7,31 +7,31 @@ namespace zelvora::picture_composer {
 
 namespace {
 
-std::string StripQuotes(const std::string& text)
-{
-    const size_t first = text.find_first_not_of('"');
-    if (first == std::string::npos)
-        return {};
-    const size_t last = text.find_last_not_of('"');
-    return text.substr(first, last - first + 1);
-}
+    std::string StripQuotes(const std::string& text)
+    {
+        const size_t first = text.find_first_not_of('"');
+        if (first == std::string::npos)
+            return {};
+        const size_t last = text.find_last_not_of('"');
+        return text.substr(first, last - first + 1);
+    }
 
-struct Option {
-    bool present { false };
-    std::optional<std::string> value;
-};
+    struct Option {
+        bool present { false };
+        std::optional<std::string> value;
+    };
 
-// The first occurrence of an option and the argument after it. An option given as the last
-// argument is present without a value.
-Option FindOption(const std::vector<std::string>& args, std::string_view name)
-{
-    const auto it = std::find(args.begin(), args.end(), name);
-    if (it == args.end())
-        return {};
-    if (it + 1 == args.end())
-        return { true, std::nullopt };
-    return { true, *(it + 1) };
-}
+    // The first occurrence of an option and the argument after it. An option given as the last
+    // argument is present without a value.
+    Option FindOption(const std::vector<std::string>& args, std::string_view name)
+    {
+        const auto it = std::find(args.begin(), args.end(), name);
+        if (it == args.end())
+            return {};
+        if (it + 1 == args.end())
+            return { true, std::nullopt };
+        return { true, *(it + 1) };
+    }
 
 } // namespace
 

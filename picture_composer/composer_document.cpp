@@ -61,7 +61,8 @@ SaveStatus ComposerDocument::Save(std::string_view chosenPath) const
     if (!HasPicture())
         return SaveStatus::NoPicture;
     const std::string target = SaveTargetPath(chosenPath);
-    const platform::IfExists ifExists = target == chosenPath ? platform::IfExists::Overwrite : platform::IfExists::Fail;
+    const platform::IfExists ifExists
+        = target == chosenPath ? platform::IfExists::Overwrite : platform::IfExists::Fail;
     if (!platform::CopyFile(m_picturePath, target, ifExists))
         return SaveStatus::CopyFailed;
     return SaveStatus::Saved;

@@ -7,22 +7,22 @@ namespace zelvora::picture_composer {
 
 namespace {
 
-const QColor kVeil(255, 255, 255, 125);
-const QColor kFrameColour(255, 255, 0);
-constexpr qreal kPenWidth = 2.0;
-constexpr int kHandleSize = 10;
-constexpr QPoint kPromptOrigin(100, 190);
-constexpr int kPromptPoints = 16;
+    const QColor kVeil(255, 255, 255, 125);
+    const QColor kFrameColour(255, 255, 0);
+    constexpr qreal kPenWidth = 2.0;
+    constexpr int kHandleSize = 10;
+    constexpr QPoint kPromptOrigin(100, 190);
+    constexpr int kPromptPoints = 16;
 
-QRect ToQRect(const CRect& r)
-{
-    return QRect(r.left, r.top, r.Width(), r.Height());
-}
+    QRect ToQRect(const CRect& r)
+    {
+        return QRect(r.left, r.top, r.Width(), r.Height());
+    }
 
-QRectF ToQRectF(const CRect& r)
-{
-    return QRectF(r.left, r.top, r.Width(), r.Height());
-}
+    QRectF ToQRectF(const CRect& r)
+    {
+        return QRectF(r.left, r.top, r.Width(), r.Height());
+    }
 
 } // namespace
 
@@ -62,7 +62,8 @@ void PaintCanvas(QPainter& painter, const QImage& canvasBuffer, const CanvasMode
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(ToQRectF(canvas.CropRect()));
     const CRect& c = canvas.CropRect();
-    painter.fillRect(QRect(c.right - kHandleSize, c.bottom - kHandleSize, kHandleSize, kHandleSize), kFrameColour);
+    painter.fillRect(
+        QRect(c.right - kHandleSize, c.bottom - kHandleSize, kHandleSize, kHandleSize), kFrameColour);
 }
 
 void PaintPreview(QPainter& painter, const QImage& output, const CanvasModel& canvas)

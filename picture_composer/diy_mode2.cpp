@@ -25,58 +25,58 @@ namespace zelvora::picture_composer {
 
 namespace {
 
-constexpr int kProgramIcon = 128;
+    constexpr int kProgramIcon = 128;
 
-const controls::ResourceModule& Module()
-{
-    static const controls::ResourceModule module(QStringLiteral("Tavolin"));
-    return module;
-}
-
-QRect ToQRect(const CRect& r)
-{
-    return QRect(r.left, r.top, r.Width(), r.Height());
-}
-
-uint32_t MouseFlags(const QMouseEvent& event)
-{
-    uint32_t flags = 0;
-    const Qt::MouseButtons buttons = event.buttons();
-    if (buttons & Qt::LeftButton)
-        flags |= kMouseLeft;
-    if (buttons & Qt::RightButton)
-        flags |= kMouseRight;
-    if (buttons & Qt::MiddleButton)
-        flags |= kMouseMiddle;
-    if (buttons & Qt::BackButton)
-        flags |= kMouseX1;
-    if (buttons & Qt::ForwardButton)
-        flags |= kMouseX2;
-    if (event.modifiers() & Qt::ShiftModifier)
-        flags |= kMouseShift;
-    if (event.modifiers() & Qt::ControlModifier)
-        flags |= kMouseControl;
-    return flags;
-}
-
-Qt::CursorShape CursorFor(CropPart part)
-{
-    switch (part) {
-    case CropPart::Top:
-    case CropPart::Bottom:
-        return Qt::SizeVerCursor;
-    case CropPart::Left:
-    case CropPart::Right:
-        return Qt::SizeHorCursor;
-    case CropPart::Handle:
-        return Qt::SizeFDiagCursor;
-    case CropPart::Inside:
-        return Qt::SizeAllCursor;
-    case CropPart::None:
-        break;
+    const controls::ResourceModule& Module()
+    {
+        static const controls::ResourceModule module(QStringLiteral("Tavolin"));
+        return module;
     }
-    return Qt::ArrowCursor;
-}
+
+    QRect ToQRect(const CRect& r)
+    {
+        return QRect(r.left, r.top, r.Width(), r.Height());
+    }
+
+    uint32_t MouseFlags(const QMouseEvent& event)
+    {
+        uint32_t flags = 0;
+        const Qt::MouseButtons buttons = event.buttons();
+        if (buttons & Qt::LeftButton)
+            flags |= kMouseLeft;
+        if (buttons & Qt::RightButton)
+            flags |= kMouseRight;
+        if (buttons & Qt::MiddleButton)
+            flags |= kMouseMiddle;
+        if (buttons & Qt::BackButton)
+            flags |= kMouseX1;
+        if (buttons & Qt::ForwardButton)
+            flags |= kMouseX2;
+        if (event.modifiers() & Qt::ShiftModifier)
+            flags |= kMouseShift;
+        if (event.modifiers() & Qt::ControlModifier)
+            flags |= kMouseControl;
+        return flags;
+    }
+
+    Qt::CursorShape CursorFor(CropPart part)
+    {
+        switch (part) {
+        case CropPart::Top:
+        case CropPart::Bottom:
+            return Qt::SizeVerCursor;
+        case CropPart::Left:
+        case CropPart::Right:
+            return Qt::SizeHorCursor;
+        case CropPart::Handle:
+            return Qt::SizeFDiagCursor;
+        case CropPart::Inside:
+            return Qt::SizeAllCursor;
+        case CropPart::None:
+            break;
+        }
+        return Qt::ArrowCursor;
+    }
 
 } // namespace
 
@@ -113,7 +113,8 @@ void CDIYMode2::LoadSkin()
     ApplyBitmapRegion(this, m_skin);
 }
 
-CTransferButton* CDIYMode2::AddButton(int id, QPoint place, int normal, int hover, int pressed, const QString& tip)
+CTransferButton* CDIYMode2::AddButton(
+    int id, QPoint place, int normal, int hover, int pressed, const QString& tip)
 {
     auto* button = new CTransferButton(this);
     button->setObjectName(QString::number(id));
@@ -127,16 +128,16 @@ CTransferButton* CDIYMode2::AddButton(int id, QPoint place, int normal, int hove
 
 void CDIYMode2::CreateControls()
 {
-    connect(AddButton(kIdOpen, { 37, 354 }, 16051, 16052, 16053, QStringLiteral("打开")), &QAbstractButton::clicked,
-        this, &CDIYMode2::OnOpen);
-    connect(AddButton(kIdSave, { 114, 354 }, 16054, 16055, 16056, QStringLiteral("保存")), &QAbstractButton::clicked,
-        this, &CDIYMode2::OnSave);
+    connect(AddButton(kIdOpen, { 37, 354 }, 16051, 16052, 16053, QStringLiteral("打开")),
+        &QAbstractButton::clicked, this, &CDIYMode2::OnOpen);
+    connect(AddButton(kIdSave, { 114, 354 }, 16054, 16055, 16056, QStringLiteral("保存")),
+        &QAbstractButton::clicked, this, &CDIYMode2::OnSave);
     connect(AddButton(kIdCapture, { 194, 354 }, 16066, 16067, 16068, QStringLiteral("抓屏")),
         &QAbstractButton::clicked, this, &CDIYMode2::OnCapture);
     connect(AddButton(kIdSend, { 459, 356 }, 16057, 16058, 16059, QStringLiteral("发送到手机")),
         &QAbstractButton::clicked, this, &CDIYMode2::OnSend);
-    connect(AddButton(kIdClose, { 590, 32 }, 16060, 16061, 16062, QStringLiteral("关闭")), &QAbstractButton::clicked,
-        this, &CDIYMode2::OnClose);
+    connect(AddButton(kIdClose, { 590, 32 }, 16060, 16061, 16062, QStringLiteral("关闭")),
+        &QAbstractButton::clicked, this, &CDIYMode2::OnClose);
     connect(AddButton(kIdMinimise, { 572, 20 }, 16063, 16064, 16065, QStringLiteral("最小化")),
         &QAbstractButton::clicked, this, &CDIYMode2::OnMinimise);
 

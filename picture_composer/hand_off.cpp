@@ -14,48 +14,48 @@ namespace zelvora::picture_composer {
 
 namespace {
 
-// A cooperation id is inserted without quotes. One that holds a blank or a quote would change
-// how the sending shell's command line splits, so it is quoted by the splitting rules instead.
-bool NeedsQuoting(std::string_view argument)
-{
-    for (unsigned char c : argument) {
-        if (c == '"' || c <= ' ' || c == 0x7F)
-            return true;
-    }
-    return false;
-}
-
-// The argument between double quotes, with quotes and the backslashes before them escaped
-// (2n backslashes before a quote give n, 2n+1 give n and a literal quote).
-std::string Quote(std::string_view argument)
-{
-    std::string quoted = "\"";
-    size_t backslashes = 0;
-    for (char c : argument) {
-        if (c == '\\') {
-            ++backslashes;
-            continue;
+    // A cooperation id is inserted without quotes. One that holds a blank or a quote would change
+    // how the sending shell's command line splits, so it is quoted by the splitting rules instead.
+    bool NeedsQuoting(std::string_view argument)
+    {
+        for (unsigned char c : argument) {
+            if (c == '"' || c <= ' ' || c == 0x7F)
+                return true;
         }
-        if (c == '"')
-            quoted.append(backslashes * 2 + 1, '\\');
-        else
-            quoted.append(backslashes, '\\');
-        backslashes = 0;
-        quoted += c;
+        return false;
     }
-    quoted.append(backslashes * 2, '\\');
-    quoted += '"';
-    return quoted;
-}
 
-std::optional<QByteArray> JpegEncoderFormat()
-{
-    const QList<QByteArray> formats = QImageWriter::imageFormatsForMimeType(QByteArray(kJpegMimeType.data(),
-        qsizetype(kJpegMimeType.size())));
-    if (formats.isEmpty())
-        return std::nullopt;
-    return formats.first();
-}
+    // The argument between double quotes, with quotes and the backslashes before them escaped
+    // (2n backslashes before a quote give n, 2n+1 give n and a literal quote).
+    std::string Quote(std::string_view argument)
+    {
+        std::string quoted = "\"";
+        size_t backslashes = 0;
+        for (char c : argument) {
+            if (c == '\\') {
+                ++backslashes;
+                continue;
+            }
+            if (c == '"')
+                quoted.append(backslashes * 2 + 1, '\\');
+            else
+                quoted.append(backslashes, '\\');
+            backslashes = 0;
+            quoted += c;
+        }
+        quoted.append(backslashes * 2, '\\');
+        quoted += '"';
+        return quoted;
+    }
+
+    std::optional<QByteArray> JpegEncoderFormat()
+    {
+        const QList<QByteArray> formats = QImageWriter::imageFormatsForMimeType(
+            QByteArray(kJpegMimeType.data(), qsizetype(kJpegMimeType.size())));
+        if (formats.isEmpty())
+            return std::nullopt;
+        return formats.first();
+    }
 
 } // namespace
 
@@ -96,8 +96,8 @@ QImage RenderOutput(const QImage& picture, SourceRect source, CSize output)
         return result;
     QPainter painter(&result);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(0, 0, output.cx, output.cy), picture,
-        QRectF(source.x, source.y, source.width, source.height));
+    painter.drawImage(
+        QRectF(0, 0, output.cx, output.cy), picture, QRectF(source.x, source.y, source.width, source.height));
     return result;
 }
 
@@ -112,7 +112,8 @@ bool WriteJpeg(const QImage& image, const std::string& path)
         ok = !image.isNull() && writer.write(image);
     }
     if (ok)
-        ok = platform::WriteFileAtomically(path, std::string_view(encoded.constData(), size_t(encoded.size())));
+        ok = platform::WriteFileAtomically(
+            path, std::string_view(encoded.constData(), size_t(encoded.size())));
     if (!ok) {
         std::error_code ignored;
         std::filesystem::remove(path, ignored);

@@ -22,7 +22,8 @@ int main(int argc, char** argv)
     platform::PosixProcessLauncher launcher;
     picture_composer::DesktopDialogs dialogs;
     const platform::Registry registry = platform::Registry::Default();
-    picture_composer::CDIYMode2 window({ launcher, dialogs, registry }, picture_composer::ParseCommandLine(args));
+    picture_composer::CDIYMode2 window(
+        { launcher, dialogs, registry }, picture_composer::ParseCommandLine(args));
     // The window runs modally; the program ends when it closes.
     window.exec();
     return 0;

@@ -7,15 +7,15 @@ namespace zelvora::picture_composer {
 
 namespace {
 
-std::string Narrow(const webservice::NullableString& text)
-{
-    return text ? webservice::Utf16ToUtf8(*text) : std::string();
-}
+    std::string Narrow(const webservice::NullableString& text)
+    {
+        return text ? webservice::Utf16ToUtf8(*text) : std::string();
+    }
 
-bool IsUsableSide(int32_t side)
-{
-    return side > 0 && side <= kMaxOutputSide;
-}
+    bool IsUsableSide(int32_t side)
+    {
+        return side > 0 && side <= kMaxOutputSide;
+    }
 
 } // namespace
 

@@ -14,43 +14,45 @@ namespace zelvora::picture_composer {
 
 namespace {
 
-// Room for the largest picture the limits let through, in the widest format it may decode to.
-constexpr int kAllocationLimitMegabytes = int(kMaxPicturePixels * 8 / (1024 * 1024));
+    // Room for the largest picture the limits let through, in the widest format it may decode to.
+    constexpr int kAllocationLimitMegabytes = int(kMaxPicturePixels * 8 / (1024 * 1024));
 
-constexpr std::array<std::string_view, 6> kDecodedFormats { "jpeg", "gif", "png", "bmp", "tiff", "tif" };
+    constexpr std::array<std::string_view, 6> kDecodedFormats { "jpeg", "gif", "png", "bmp", "tiff", "tif" };
 
-bool IsDecodedFormat(const QByteArray& format)
-{
-    return std::find(kDecodedFormats.begin(), kDecodedFormats.end(), format.toLower().toStdString())
-        != kDecodedFormats.end();
-}
-
-// The decoders of these formats hand back a truncated file's picture with the missing part
-// filled in grey or black; such a file is refused like any other damaged one.
-bool LooksComplete(const QByteArray& format, const QByteArray& bytes)
-{
-    const std::span<const uint8_t> data(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
-    if (format == "jpeg")
-        return IsCompleteJpeg(data);
-    if (format == "gif")
-        return IsCompleteGif(data);
-    if (format == "bmp")
-        return IsCompleteBmp(data);
-    return true;
-}
-
-// Mapped rather than read where it can be, so a large JPEG costs no second copy in memory.
-bool CheckComplete(QFile& file, const QByteArray& format)
-{
-    const qint64 length = file.size();
-    if (uchar* mapped = file.map(0, length)) {
-        const bool complete = LooksComplete(format, QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), length));
-        file.unmap(mapped);
-        return complete;
+    bool IsDecodedFormat(const QByteArray& format)
+    {
+        return std::find(kDecodedFormats.begin(), kDecodedFormats.end(), format.toLower().toStdString())
+            != kDecodedFormats.end();
     }
-    const bool complete = LooksComplete(format, file.readAll());
-    return file.seek(0) && complete;
-}
+
+    // The decoders of these formats hand back a truncated file's picture with the missing part
+    // filled in grey or black; such a file is refused like any other damaged one.
+    bool LooksComplete(const QByteArray& format, const QByteArray& bytes)
+    {
+        const std::span<const uint8_t> data(
+            reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+        if (format == "jpeg")
+            return IsCompleteJpeg(data);
+        if (format == "gif")
+            return IsCompleteGif(data);
+        if (format == "bmp")
+            return IsCompleteBmp(data);
+        return true;
+    }
+
+    // Mapped rather than read where it can be, so a large JPEG costs no second copy in memory.
+    bool CheckComplete(QFile& file, const QByteArray& format)
+    {
+        const qint64 length = file.size();
+        if (uchar* mapped = file.map(0, length)) {
+            const bool complete = LooksComplete(
+                format, QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), length));
+            file.unmap(mapped);
+            return complete;
+        }
+        const bool complete = LooksComplete(format, file.readAll());
+        return file.seek(0) && complete;
+    }
 
 } // namespace
 
@@ -97,7 +99,8 @@ DecodedPicture DecodePicture(const std::string& path)
     QImage image;
     if (!reader.read(&image) || image.isNull())
         return { {}, PictureError::Damaged };
-    const QImage::Format wanted = image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    const QImage::Format wanted
+        = image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
     if (image.format() != wanted)
         image.convertTo(wanted);
     if (image.isNull())

@@ -6,41 +6,41 @@ namespace zelvora::picture_composer {
 
 namespace {
 
-uint32_t ReadLe16(std::span<const uint8_t> b, size_t at)
-{
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8;
-}
-
-uint32_t ReadLe32(std::span<const uint8_t> b, size_t at)
-{
-    return ReadLe16(b, at) | ReadLe16(b, at + 2) << 16;
-}
-
-bool HasEndOfImageFrom(std::span<const uint8_t> bytes, size_t pos)
-{
-    for (; pos + 1 < bytes.size(); ++pos) {
-        if (bytes[pos] == 0xFF && bytes[pos + 1] == 0xD9)
-            return true;
+    uint32_t ReadLe16(std::span<const uint8_t> b, size_t at)
+    {
+        return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8;
     }
-    return false;
-}
 
-// Skips a chain of GIF data sub-blocks. False when the file ends inside it.
-bool SkipGifSubBlocks(std::span<const uint8_t> bytes, size_t& pos)
-{
-    while (pos < bytes.size()) {
-        const size_t size = bytes[pos++];
-        if (size == 0)
-            return true;
-        pos += size;
+    uint32_t ReadLe32(std::span<const uint8_t> b, size_t at)
+    {
+        return ReadLe16(b, at) | ReadLe16(b, at + 2) << 16;
     }
-    return false;
-}
 
-size_t GifColourTableSize(uint8_t flags)
-{
-    return (flags & 0x80) ? 3u << ((flags & 7) + 1) : 0;
-}
+    bool HasEndOfImageFrom(std::span<const uint8_t> bytes, size_t pos)
+    {
+        for (; pos + 1 < bytes.size(); ++pos) {
+            if (bytes[pos] == 0xFF && bytes[pos + 1] == 0xD9)
+                return true;
+        }
+        return false;
+    }
+
+    // Skips a chain of GIF data sub-blocks. False when the file ends inside it.
+    bool SkipGifSubBlocks(std::span<const uint8_t> bytes, size_t& pos)
+    {
+        while (pos < bytes.size()) {
+            const size_t size = bytes[pos++];
+            if (size == 0)
+                return true;
+            pos += size;
+        }
+        return false;
+    }
+
+    size_t GifColourTableSize(uint8_t flags)
+    {
+        return (flags & 0x80) ? 3u << ((flags & 7) + 1) : 0;
+    }
 
 } // namespace
 

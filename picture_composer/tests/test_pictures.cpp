@@ -11,21 +11,21 @@ namespace zelvora::picture_composer::test {
 
 namespace {
 
-uint32_t Crc32(const std::string& bytes)
-{
-    uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char byte : bytes) {
-        crc ^= byte;
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    uint32_t Crc32(const std::string& bytes)
+    {
+        uint32_t crc = 0xFFFFFFFFu;
+        for (unsigned char byte : bytes) {
+            crc ^= byte;
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        return ~crc;
     }
-    return ~crc;
-}
 
-std::string BigEndian32(uint32_t value)
-{
-    return { char(value >> 24), char(value >> 16), char(value >> 8), char(value) };
-}
+    std::string BigEndian32(uint32_t value)
+    {
+        return { char(value >> 24), char(value >> 16), char(value >> 8), char(value) };
+    }
 
 } // namespace
 
@@ -47,7 +47,8 @@ void SavePicture(const QImage& image, const std::filesystem::path& path, const c
     if (std::string_view(format) == "gif") {
         // Qt has no GIF encoder: the quadrant picture comes as a file made beforehand.
         ASSERT_EQ(image.size(), QSize(60, 40)) << "only the 60 x 40 quadrant picture exists as GIF";
-        std::filesystem::copy_file(zelvora::test::SourceDir() / "picture_composer/tests/testdata/quadrants.gif", path,
+        std::filesystem::copy_file(
+            zelvora::test::SourceDir() / "picture_composer/tests/testdata/quadrants.gif", path,
             std::filesystem::copy_options::overwrite_existing);
         return;
     }

@@ -14,23 +14,26 @@ void WriteInstallation(const platform::Registry& registry, const std::filesystem
     const std::string& webServiceUrl, const std::string& partnerText)
 {
     platform::Registry writable(registry.File());
-    ASSERT_EQ(writable.SetString(platform::RegRoot::LocalMachine, "software\\zelvora", "path", dir.string() + "/"),
+    ASSERT_EQ(
+        writable.SetString(platform::RegRoot::LocalMachine, "software\\zelvora", "path", dir.string() + "/"),
         platform::RegResult::Success);
     ASSERT_EQ(writable.SetString(platform::RegRoot::LocalMachine, "software\\zelvora", "ini", "zelvora.ini"),
         platform::RegResult::Success);
-    const std::string plain = "[WebService]\nURL=" + webServiceUrl + "\n[Cooperation]\nURL=" + partnerText + "\n";
+    const std::string plain
+        = "[WebService]\nURL=" + webServiceUrl + "\n[Cooperation]\nURL=" + partnerText + "\n";
     zelvora::test::WriteFile(
         dir / "zelvora.ini", settings::Scramble(plain, settings::KeyByte(settings::kKeyString)));
 }
 
 namespace {
 
-void SendMouse(QWidget* window, QEvent::Type type, QPoint point, Qt::MouseButton button, Qt::MouseButtons buttons,
-    Qt::KeyboardModifiers modifiers)
-{
-    QMouseEvent event(type, QPointF(point), QPointF(window->mapToGlobal(point)), button, buttons, modifiers);
-    QApplication::sendEvent(window, &event);
-}
+    void SendMouse(QWidget* window, QEvent::Type type, QPoint point, Qt::MouseButton button,
+        Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
+    {
+        QMouseEvent event(
+            type, QPointF(point), QPointF(window->mapToGlobal(point)), button, buttons, modifiers);
+        QApplication::sendEvent(window, &event);
+    }
 
 } // namespace
 
