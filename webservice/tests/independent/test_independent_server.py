@@ -14,10 +14,12 @@ Exit status 77 (skipped) when php is not installed; scripts/bootstrap installs i
 """
 
 import base64
+import fcntl
 import json
 import os
 import shutil
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -145,10 +147,10 @@ class PhpService:
         self.port = None
         self.seen = 0
 
-    def start(self):
-        # The port is free when picked but may be taken before php binds it: try another.
-        for _ in range(5):
-            self.port = free_port()
+    def start(self, port=None):
+        # A picked port is free when picked but may be taken before php binds it: try another.
+        for _ in range(1 if port else 5):
+            self.port = port or free_port()
             with open(self.log_path, "ab") as log:
                 self.process = subprocess.Popen(
                     ["php", "-d", "display_errors=stderr", "-d", "error_reporting=-1",
@@ -426,7 +428,52 @@ class IndependentServerTest(unittest.TestCase):
         out = self.call("GetSeqNO", path=PATH + "?partner=7&x=%41")
         self.assertRegex(out["GetSeqNOResult"], r"^2024[0-9]{8}$")
 
+    def test_host_on_port_80_is_the_host_alone(self):
+        # Port 80 is only free for the taking inside a network namespace of our own, where this
+        # script runs the call again (port_80_call below).
+        if subprocess.run(["unshare", "--net", "true"], capture_output=True).returncode != 0:
+            self.skipTest("no network namespace for a server on port 80 (needs root or user namespaces)")
+        done = subprocess.run(["unshare", "--net", sys.executable, "-B", os.path.abspath(__file__), "--port-80"],
+                              capture_output=True, text=True, timeout=DEADLINE_S * 2)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        seen = json.loads(done.stdout)
+        self.assertEqual(seen["printed"], f"bResult: true\nstrMsg: {GRAPH_MODE}\n")
+        body = expected_body("GetGraphSendMode", {})
+        self.assertEqual(seen["request"]["requestLine"], f"POST {PATH} HTTP/1.1")
+        self.assertEqual(seen["request"]["headers"], expected_headers("127.0.0.1", "GetGraphSendMode", body))
+        self.assertEqual(base64.b64decode(seen["request"]["body"]), body)
+
+
+def loopback_up():
+    """Brings up lo in a fresh network namespace (what `ip link set lo up` does)."""
+    siocgifflags, siocsifflags, iff_up = 0x8913, 0x8914, 0x1
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+        request = struct.pack("16sh14x", b"lo", 0)
+        flags = struct.unpack("16sh14x", fcntl.ioctl(s, siocgifflags, request))[1]
+        fcntl.ioctl(s, siocsifflags, struct.pack("16sh14x", b"lo", flags | iff_up))
+
+
+def port_80_call():
+    """Inside the namespace: one call to the PHP service on port 80, printed as JSON."""
+    loopback_up()
+    with tempfile.TemporaryDirectory(prefix="independent-80-") as folder:
+        php = PhpService(folder)
+        php.start(port=80)
+        try:
+            done = subprocess.run([CALL, "--endpoint", f"http://127.0.0.1{PATH}", "GetGraphSendMode"],
+                                  capture_output=True, text=True, timeout=DEADLINE_S)
+            requests = php.new_requests()
+        finally:
+            php.stop()
+    if done.returncode != 0 or len(requests) != 1:
+        sys.exit(f"the call on port 80 failed ({done.returncode}): {done.stderr}; {len(requests)} requests")
+    print(json.dumps({"printed": done.stdout, "request": requests[0]}))
+
+
 if __name__ == "__main__":
+    if sys.argv[1:] == ["--port-80"]:
+        port_80_call()
+        sys.exit(0)
     if shutil.which("php") is None:
         print("SKIPPED: php is not installed (scripts/bootstrap installs php-cli and php-soap)")
         sys.exit(SKIPPED)
