@@ -148,6 +148,9 @@ class PhpService:
         self.seen = 0
 
     def start(self, port=None):
+        # One worker (no PHP_CLI_SERVER_WORKERS): requests are served one after the other.
+        env = {name: value for name, value in os.environ.items() if name != "PHP_CLI_SERVER_WORKERS"}
+        env["MMS_STATE_DIR"] = self.folder
         # A picked port is free when picked but may be taken before php binds it: try another.
         for _ in range(1 if port else 5):
             self.port = port or free_port()
@@ -155,8 +158,7 @@ class PhpService:
                 self.process = subprocess.Popen(
                     ["php", "-d", "display_errors=stderr", "-d", "error_reporting=-1",
                      "-S", f"127.0.0.1:{self.port}", "-t", self.folder, os.path.join(HERE, "router.php")],
-                    stdin=subprocess.DEVNULL, stdout=log, stderr=log,
-                    env={**os.environ, "MMS_STATE_DIR": self.folder, "PHP_CLI_SERVER_WORKERS": "1"})
+                    stdin=subprocess.DEVNULL, stdout=log, stderr=log, env=env)
             if self._wait_until_up():
                 return
             self.stop()
