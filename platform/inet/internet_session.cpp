@@ -92,7 +92,8 @@ private:
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, m_headers);
         curl_easy_setopt(curl, CURLOPT_USERAGENT, m_options.userAgent.c_str());
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_options.connectTimeout.count()));
+        curl_easy_setopt(
+            curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_options.connectTimeout.count()));
         curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(m_options.totalTimeout.count()));
         // Fewer than one byte a second over the stall time-out breaks the answer off.
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);

@@ -32,13 +32,15 @@ bool WriteErrorLog(const std::filesystem::path& folder, std::string_view message
     const size_t length = WholeCharactersWithin(text, kErrorLogRecordSize - 1);
     std::memcpy(record.data(), text.data(), length);
 
-    const std::filesystem::path path = folder.empty() ? std::filesystem::path(kErrorLogName) : folder / kErrorLogName;
+    const std::filesystem::path path
+        = folder.empty() ? std::filesystem::path(kErrorLogName) : folder / kErrorLogName;
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
     size_t written = 0;
     while (written < record.size()) {
-        const ssize_t n = pwrite(fd, record.data() + written, record.size() - written, static_cast<off_t>(written));
+        const ssize_t n
+            = pwrite(fd, record.data() + written, record.size() - written, static_cast<off_t>(written));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)

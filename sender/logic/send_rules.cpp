@@ -9,7 +9,10 @@ namespace zelvora::sender {
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 bool HasControlBytes(std::string_view text)
 {
@@ -21,7 +24,8 @@ bool HasControlBytes(std::string_view text)
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix)
 {
-    return text.size() >= prefix.size() && platform::ascii::EqualNoCase(text.substr(0, prefix.size()), prefix);
+    return text.size() >= prefix.size()
+        && platform::ascii::EqualNoCase(text.substr(0, prefix.size()), prefix);
 }
 
 // "file:///path" or "file://localhost/path": the path, still percent-encoded; nullopt otherwise.

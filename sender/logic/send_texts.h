@@ -18,8 +18,10 @@ inline constexpr std::string_view kConnectFailed = "连接服务器失败";
 inline constexpr std::string_view kUnknownProblem = "未知的问题";
 inline constexpr std::string_view kReadAddressFailed = " 读取地址出错URI= ";
 // Mode "1": "%s" is the download code; the second form adds "#" and the cooperation id.
-inline constexpr std::string_view kOrderedCodeMode = "提交Fulgo图铃成功，请回复确认消息或发短信DGY%s上行确认下载。";
-inline constexpr std::string_view kOrderedCodeModeWithId = "提交Fulgo图铃成功，请回复确认消息或发短信DGY%s#%d上行确认下载。";
+inline constexpr std::string_view kOrderedCodeMode
+    = "提交Fulgo图铃成功，请回复确认消息或发短信DGY%s上行确认下载。";
+inline constexpr std::string_view kOrderedCodeModeWithId
+    = "提交Fulgo图铃成功，请回复确认消息或发短信DGY%s#%d上行确认下载。";
 inline constexpr std::string_view kOrderedPortalMode = "提交Fulgo图铃成功，请注意接收消息";
 
 // Progress panel texts.

@@ -69,9 +69,15 @@ SendWorkflow::~SendWorkflow()
     m_uploader.reset();
 }
 
-void SendWorkflow::SetFileReference(std::string fileReference) { m_fileReference = std::move(fileReference); }
+void SendWorkflow::SetFileReference(std::string fileReference)
+{
+    m_fileReference = std::move(fileReference);
+}
 
-void SendWorkflow::SetCooperationId(int32_t cooperationId) { m_cooperationId = cooperationId; }
+void SendWorkflow::SetCooperationId(int32_t cooperationId)
+{
+    m_cooperationId = cooperationId;
+}
 
 void SendWorkflow::ApplyControls()
 {
@@ -286,7 +292,8 @@ void SendWorkflow::StartUpload()
     }
     m_orderPending = false;
     m_uploader->StartUpload(
-        { m_settings.serviceUrl, m_fields.sender, m_fields.code, m_fileReference, m_settings.pieceSize }, *this);
+        { m_settings.serviceUrl, m_fields.sender, m_fields.code, m_fileReference, m_settings.pieceSize },
+        *this);
 }
 
 void SendWorkflow::OnUploadStatus(const std::string& text)

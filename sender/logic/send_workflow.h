@@ -176,7 +176,10 @@ private:
     void CheckConfirmCode();
     // Modes "2" to "4" (portal_sign_on.cpp).
     void RequestPortalCode();
+    bool FindPortal(); // GetHostName and GetSeqNO
+    bool PlacePreOrder(); // the pre-order page and the verification image
     void SignOnAtPortal();
+    std::optional<platform::InternetPage> ReadSignOnPage(); // nullopt after telling the user
     PortalParameterSet ParameterSet() const;
 
     SendMode m_mode;

@@ -32,7 +32,7 @@ int OpenForReading(const std::string& path, std::string& failure)
         failure = "cannot open " + path + ": " + std::strerror(errno);
         return -1;
     }
-    struct stat status {};
+    struct stat status { };
     if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         failure = "cannot upload " + path + ": not a regular file";
         close(fd);
@@ -61,9 +61,44 @@ bool ReadPiece(int fd, uint8_t* buffer, size_t size, size_t& got, std::string& f
     return true;
 }
 
+bool MeasureFile(int fd, int64_t& length, std::string& failure)
+{
+    struct stat status { };
+    if (fstat(fd, &status) != 0) {
+        failure = std::string("cannot measure the file: ") + std::strerror(errno);
+        return false;
+    }
+    length = status.st_size;
+    // beginPos is a 32-bit number on the wire.
+    if (length > kLargestPosition) {
+        failure = "the file is too large to upload: " + std::to_string(length) + " bytes";
+        return false;
+    }
+    return true;
+}
+
+// One AdvanceUpLoadFile call; false with the reason when it fails or is refused.
+bool SendPiece(webservice::MMSService& service, const webservice::tagAdvanceUpFile& piece,
+    webservice::tagResult& result, std::string& failure)
+{
+    const std::string at = " at beginPos " + std::to_string(piece.beginPos) + ": ";
+    if (!service.AdvanceUpLoadFile(piece, result)) {
+        failure = "AdvanceUpLoadFile failed" + at
+            + std::string(webservice::SoapErrorName(service.GetLastError()));
+        if (service.GetLastError() == webservice::SoapError::SoapFault)
+            failure += ": " + webservice::Utf16ToUtf8(service.GetLastFault().faultstring);
+        return false;
+    }
+    if (!result.bResult) {
+        failure = "the service refused the piece" + at
+            + webservice::Utf16ToUtf8(result.strMsg.value_or(std::u16string()));
+        return false;
+    }
+    return true;
+}
+
 // A report from the thread's top level: a callback that throws must not end the process.
-template<typename Report>
-void ReportQuietly(Report report)
+template <typename Report> void ReportQuietly(Report report)
 {
     try {
         report();
@@ -153,7 +188,8 @@ void Uploader::StartUpload(const UploadJob& job, IUploadCallback& callback)
         m_thread = std::thread(&Uploader::Run, this, job, &callback);
     } catch (const std::exception& error) {
         // No thread: the upload ends here, reported as the thread would have.
-        WriteErrorLog(m_options.errorLogFolder, std::string("cannot start the upload thread: ") + error.what());
+        WriteErrorLog(
+            m_options.errorLogFolder, std::string("cannot start the upload thread: ") + error.what());
         m_done.Set();
         ReportQuietly([&] { callback.OnUploadStatus(std::string(texts::kUploadEnded)); });
         ReportQuietly([&] { callback.OnUploadFinished(false); });
@@ -180,7 +216,8 @@ void Uploader::Run(UploadJob job, IUploadCallback* callback)
     std::string failure;
     int fd = -1;
     try {
-        auto service = m_options.makeService ? m_options.makeService() : std::make_unique<webservice::MMSService>();
+        auto service
+            = m_options.makeService ? m_options.makeService() : std::make_unique<webservice::MMSService>();
         if (!service)
             throw std::runtime_error("no web-service client for the upload");
         service->SetUrl(job.serviceUrl);
@@ -206,28 +243,22 @@ void Uploader::Run(UploadJob job, IUploadCallback* callback)
     ReportQuietly([&] { callback->OnUploadFinished(success); });
 }
 
-bool Uploader::SendFile(webservice::MMSService& service, const UploadJob& job, IUploadCallback& callback, int fd,
-    std::string& failure)
+bool Uploader::SendFile(webservice::MMSService& service, const UploadJob& job, IUploadCallback& callback,
+    int fd, std::string& failure)
 {
-    struct stat status {};
-    if (fstat(fd, &status) != 0) {
-        failure = std::string("cannot measure the file: ") + std::strerror(errno);
+    int64_t length = 0;
+    if (!MeasureFile(fd, length, failure))
         return false;
-    }
-    const int64_t length = status.st_size;
-    if (length > kLargestPosition) {
-        failure = "the file is too large to upload: " + std::to_string(length) + " bytes";
-        return false;
-    }
     const auto pieceSize = static_cast<size_t>(std::clamp(job.pieceSize, int32_t { 0 }, kPieceBufferSize));
-    const MediaStyle style = MediaStyleOfFile(job.filePath);
-    const std::u16string sender = webservice::Utf8ToUtf16(job.sender);
-    const std::u16string password = webservice::Utf8ToUtf16(job.password);
+    webservice::tagAdvanceUpFile piece;
+    piece.smStyle = MediaStyleOfFile(job.filePath);
+    piece.strSender = webservice::Utf8ToUtf16(job.sender);
+    piece.strPassword = webservice::Utf8ToUtf16(job.password);
+    piece.ID = std::u16string();
     callback.OnUploadStatus(std::string(texts::kStatusUploadStarted));
 
     std::vector<uint8_t> buffer(kPieceBufferSize);
     int64_t beginPos = 0;
-    std::u16string id;
     for (;;) {
         size_t got = 0;
         if (!ReadPiece(fd, buffer.data(), pieceSize, got, failure))
@@ -240,29 +271,14 @@ bool Uploader::SendFile(webservice::MMSService& service, const UploadJob& job, I
             failure = "the file grew too large to upload while it was sent";
             return false;
         }
-        webservice::tagAdvanceUpFile piece;
         piece.szContent = std::span<const uint8_t>(buffer.data(), got);
-        piece.smStyle = style;
-        piece.strSender = sender;
-        piece.strPassword = password;
         piece.beginPos = static_cast<int32_t>(beginPos);
-        piece.ID = id;
         webservice::tagResult result;
-        if (!service.AdvanceUpLoadFile(piece, result)) {
-            failure = "AdvanceUpLoadFile failed at beginPos " + std::to_string(beginPos) + ": "
-                + std::string(webservice::SoapErrorName(service.GetLastError()));
-            if (service.GetLastError() == webservice::SoapError::SoapFault)
-                failure += ": " + webservice::Utf16ToUtf8(service.GetLastFault().faultstring);
+        if (!SendPiece(service, piece, result, failure))
             return false;
-        }
-        if (!result.bResult) {
-            failure = "the service refused the piece at beginPos " + std::to_string(beginPos) + ": "
-                + webservice::Utf16ToUtf8(result.strMsg.value_or(std::u16string()));
-            return false;
-        }
         if (beginPos == 0) {
-            id = result.strMsg.value_or(std::u16string());
-            callback.OnUploadId(webservice::Utf16ToUtf8(id));
+            piece.ID = result.strMsg.value_or(std::u16string());
+            callback.OnUploadId(webservice::Utf16ToUtf8(*piece.ID));
         }
         beginPos += static_cast<int64_t>(got);
         callback.OnUploadProgress(UploadProgress(beginPos, length));

@@ -72,7 +72,8 @@ TEST(InternetSession, ReadsAPageWithItsLinesJoinedAndAsksTheServerAfresh)
 
 TEST(InternetSession, ReadsErrorPagesLikeAnyOther)
 {
-    PageServer server([](const std::string&) { return PageReply { PageAnswer(500, "<title>服务信息</title>") }; });
+    PageServer server(
+        [](const std::string&) { return PageReply { PageAnswer(500, "<title>服务信息</title>") }; });
     const InternetPage page = OpenInternetSession()->ReadPage(server.Url("/sso"));
     ASSERT_EQ(page.outcome, InternetOutcome::Read) << page.error;
     EXPECT_EQ(page.text, "<title>服务信息</title>");
@@ -152,7 +153,8 @@ TEST(InternetSession, FollowsRedirectsOverHttpOnly)
 
 TEST(InternetSession, RequestUnreadAsksAndDropsTheAnswer)
 {
-    PageServer server([](const std::string&) { return PageReply { PageAnswer(200, std::string(2u << 20, 'p')) }; });
+    PageServer server(
+        [](const std::string&) { return PageReply { PageAnswer(200, std::string(2u << 20, 'p')) }; });
     InternetSessionOptions options;
     options.maxPageBytes = 1000; // an unread answer is never measured against the page limit
     auto session = OpenInternetSession(options);

@@ -27,7 +27,8 @@ PageServer::PageServer(std::function<PageReply(const std::string&)> handler)
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
     if (m_listen < 0 || bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-        || listen(m_listen, 16) != 0 || getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length) != 0
+        || listen(m_listen, 16) != 0
+        || getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length) != 0
         || pipe2(m_wake, O_CLOEXEC) != 0)
         throw std::runtime_error("page server: cannot listen on loopback");
     m_port = ntohs(address.sin_port);

@@ -14,10 +14,22 @@ void RecordingCallback::Add(std::string event, bool finished)
     m_changed.notify_all();
 }
 
-void RecordingCallback::OnUploadStatus(const std::string& text) { Add("status:" + text); }
-void RecordingCallback::OnUploadProgress(int percent) { Add("progress:" + std::to_string(percent)); }
-void RecordingCallback::OnUploadId(const std::string& id) { Add("id:" + id); }
-void RecordingCallback::OnUploadFinished(bool success) { Add(success ? "finished:1" : "finished:0", true); }
+void RecordingCallback::OnUploadStatus(const std::string& text)
+{
+    Add("status:" + text);
+}
+void RecordingCallback::OnUploadProgress(int percent)
+{
+    Add("progress:" + std::to_string(percent));
+}
+void RecordingCallback::OnUploadId(const std::string& id)
+{
+    Add("id:" + id);
+}
+void RecordingCallback::OnUploadFinished(bool success)
+{
+    Add(success ? "finished:1" : "finished:0", true);
+}
 
 bool RecordingCallback::WaitFinished(std::chrono::milliseconds timeout)
 {
@@ -66,7 +78,10 @@ platform::InternetPage RecordedInternetSession::RequestUnread(const std::string&
     return page;
 }
 
-platform::InternetPage PageOf(std::string text) { return { platform::InternetOutcome::Read, std::move(text), {} }; }
+platform::InternetPage PageOf(std::string text)
+{
+    return { platform::InternetOutcome::Read, std::move(text), {} };
+}
 
 std::string FieldName(Field field)
 {
@@ -95,7 +110,10 @@ void FakeSendView::ShowMessage(const std::string& text)
         onMessage(text);
 }
 
-void FakeSendView::SetFocus(Field field) { Log("focus:" + FieldName(field)); }
+void FakeSendView::SetFocus(Field field)
+{
+    Log("focus:" + FieldName(field));
+}
 
 void FakeSendView::ApplyState(int newState, std::span<const ControlState> newControls)
 {
@@ -122,7 +140,10 @@ void FakeSendView::SetProgressText(const std::string& text)
     Log("text:" + text);
 }
 
-void FakeSendView::SetProgressPosition(int percent) { Log("progress:" + std::to_string(percent)); }
+void FakeSendView::SetProgressPosition(int percent)
+{
+    Log("progress:" + std::to_string(percent));
+}
 
 void FakeSendView::CloseWindow()
 {
@@ -161,7 +182,8 @@ std::vector<PrivateMessage> FakeSendView::Queued() const
     return { m_queue.begin(), m_queue.end() };
 }
 
-bool FakeSendView::Pump(SendWorkflow& workflow, const std::function<bool()>& done, std::chrono::milliseconds timeout)
+bool FakeSendView::Pump(
+    SendWorkflow& workflow, const std::function<bool()>& done, std::chrono::milliseconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {

@@ -63,7 +63,8 @@ public:
 
     // Hands posted messages to the workflow until `done` holds (checked after each one and
     // first of all); false when the deadline passed first.
-    bool Pump(SendWorkflow& workflow, const std::function<bool()>& done, std::chrono::milliseconds timeout = kDeadline);
+    bool Pump(SendWorkflow& workflow, const std::function<bool()>& done,
+        std::chrono::milliseconds timeout = kDeadline);
     // Hands over whatever is queued now and returns.
     void PumpPending(SendWorkflow& workflow);
     std::vector<PrivateMessage> Queued() const;
@@ -95,7 +96,10 @@ private:
 // occurs in the URL (the first match in the order added), or a failure when none does.
 class RecordedInternetSession : public platform::IInternetSession {
 public:
-    void Add(std::string key, platform::InternetPage page) { m_pages.emplace_back(std::move(key), std::move(page)); }
+    void Add(std::string key, platform::InternetPage page)
+    {
+        m_pages.emplace_back(std::move(key), std::move(page));
+    }
     platform::InternetPage ReadPage(const std::string& url) override;
     platform::InternetPage RequestUnread(const std::string& url) override;
     void Close() override { m_open = false; }

@@ -51,7 +51,8 @@ protected:
         return settings;
     }
 
-    std::unique_ptr<SendWorkflow> Make(SendMode mode, std::unique_ptr<platform::IInternetSession> session = {})
+    std::unique_ptr<SendWorkflow> Make(
+        SendMode mode, std::unique_ptr<platform::IInternetSession> session = {})
     {
         SendWorkflowParts parts;
         parts.session = std::move(session);
@@ -122,12 +123,14 @@ TEST_F(PortalFlowTest, EachPortalModeSignsOnUploadsAndOrders)
         EXPECT_EQ(m_view.events.back(), "focus:Code");
         EXPECT_EQ(workflow->PortalBase(), s_sim->BaseUrl());
         ASSERT_FALSE(workflow->SequenceNo().empty());
-        const std::string preOrder = BuildPreOrderUrl(c.set, Settings().portal, "", kSender, workflow->SequenceNo());
+        const std::string preOrder
+            = BuildPreOrderUrl(c.set, Settings().portal, "", kSender, workflow->SequenceNo());
         const auto targets = PortalTargets();
         ASSERT_EQ(targets.size(), 2u);
         EXPECT_EQ(targets[0], preOrder);
         EXPECT_EQ(targets[1].rfind("/generateVerifyImg?.pa=", 0), 0u);
-        EXPECT_EQ(workflow->SignOnUrl().rfind(s_sim->BaseUrl() + "/sso/login?", 0), 0u) << workflow->SignOnUrl();
+        EXPECT_EQ(workflow->SignOnUrl().rfind(s_sim->BaseUrl() + "/sso/login?", 0), 0u)
+            << workflow->SignOnUrl();
         EXPECT_TRUE(workflow->SignOnUrl().ends_with("&MSISDN=13800000000&needSend2Self=true"));
 
         const auto password = s_sim->PortalPassword(kSender);
@@ -155,7 +158,8 @@ TEST_F(PortalFlowTest, ARefusedSignOnRebuildsTheFormForTheFriend)
     auto workflow = Make(SendMode::PortalHX);
     RequestCode(*workflow, kFriend);
     ASSERT_EQ(workflow->State(), 1);
-    EXPECT_TRUE(workflow->SignOnUrl().ends_with("&needSend2Self=true")) << "the first form asks for the sender alone";
+    EXPECT_TRUE(workflow->SignOnUrl().ends_with("&needSend2Self=true"))
+        << "the first form asks for the sender alone";
 
     m_view.fields.code = "wrong";
     workflow->OnSend();
@@ -163,9 +167,11 @@ TEST_F(PortalFlowTest, ARefusedSignOnRebuildsTheFormForTheFriend)
     EXPECT_EQ(m_view.events.back(), "focus:Code");
     EXPECT_EQ(workflow->State(), 1);
     EXPECT_EQ(workflow->SignOnUrl().rfind(s_sim->BaseUrl() + "/sso/login?", 0), 0u) << workflow->SignOnUrl();
-    EXPECT_TRUE(workflow->SignOnUrl().ends_with("&MSISDN=13800000000&needSend2Friend=true&strFriendMSISDN=13900000000"));
+    EXPECT_TRUE(workflow->SignOnUrl().ends_with(
+        "&MSISDN=13800000000&needSend2Friend=true&strFriendMSISDN=13900000000"));
     const auto targets = PortalTargets();
-    EXPECT_NE(targets.back().find("&needSend2Self=true&password=wrong&imgCode="), std::string::npos) << targets.back();
+    EXPECT_NE(targets.back().find("&needSend2Self=true&password=wrong&imgCode="), std::string::npos)
+        << targets.back();
 
     m_view.fields.code = *s_sim->PortalPassword(kSender);
     workflow->OnSend();
@@ -197,7 +203,8 @@ TEST_F(PortalFlowTest, SignOnAnswersThatAreNeitherRefusedNorAcceptedEndTheSessio
         workflow->OnSend();
         EXPECT_EQ(PortalTargets().size(), before);
         ASSERT_EQ(m_view.messages.size(), 2u);
-        EXPECT_NE(m_view.messages[1].find(" 读取地址出错URI= " + s_sim->BaseUrl() + "/myhttputils"), std::string::npos)
+        EXPECT_NE(m_view.messages[1].find(" 读取地址出错URI= " + s_sim->BaseUrl() + "/myhttputils"),
+            std::string::npos)
             << m_view.messages[1];
     }
 }
@@ -215,9 +222,11 @@ TEST_F(PortalFlowTest, CodeRequestFailures)
         { "no form action", R"({"portal_form_action":false})", {}, 0 },
         { "pre-order page unreachable", R"({"portal_fault":"close","portal_fault_pages":["pressoorder"]})",
             { "发送确认码错误..." }, 0 },
-        { "verification image unreachable", R"({"portal_fault":"close","portal_fault_pages":["generateVerifyImg"]})",
-            { "发送确认码错误..." }, 0 },
-        { "pre-order page an error page", R"({"portal_fault":"html500","portal_fault_pages":["pressoorder"]})", {}, 0 },
+        { "verification image unreachable",
+            R"({"portal_fault":"close","portal_fault_pages":["generateVerifyImg"]})", { "发送确认码错误..." },
+            0 },
+        { "pre-order page an error page",
+            R"({"portal_fault":"html500","portal_fault_pages":["pressoorder"]})", {}, 0 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -233,7 +242,8 @@ TEST_F(PortalFlowTest, CodeRequestFailures)
             if (expected.ends_with("...")) {
                 const std::string prefix = expected.substr(0, expected.size() - 3);
                 EXPECT_EQ(m_view.messages[i].rfind(prefix, 0), 0u) << m_view.messages[i];
-                EXPECT_NE(m_view.messages[i].find(" 读取地址出错URI= " + s_sim->BaseUrl() + "/"), std::string::npos)
+                EXPECT_NE(
+                    m_view.messages[i].find(" 读取地址出错URI= " + s_sim->BaseUrl() + "/"), std::string::npos)
                     << m_view.messages[i];
             } else {
                 EXPECT_EQ(m_view.messages[i], expected);
@@ -267,7 +277,8 @@ TEST_F(PortalFlowTest, ASignOnPageThatCannotBeReadIsReportedWithItsAddress)
     workflow->OnSend();
     ASSERT_EQ(m_view.messages.size(), 1u);
     const std::string& message = m_view.messages[0];
-    EXPECT_NE(message.find(" 读取地址出错URI= " + workflow->SignOnUrl() + "&password=123456&imgCode="), std::string::npos)
+    EXPECT_NE(message.find(" 读取地址出错URI= " + workflow->SignOnUrl() + "&password=123456&imgCode="),
+        std::string::npos)
         << message;
     EXPECT_NE(message.rfind(" 读取地址出错URI= "), 0u) << "the failure's own text comes first";
     EXPECT_EQ(m_view.events.back(), "focus:Code");
@@ -295,8 +306,7 @@ TEST_F(PortalFlowTest, SendRechecksTheNumberAndTheFileBeforeThePortal)
 TEST_F(PortalFlowTest, HostilePreOrderPagesChangeNothing)
 {
     const std::string pages[] = {
-        R"(<form action="@evil.example/steal?">)",
-        R"x(<form action="/sso/login?x=1" onsubmit="steal()">)x",
+        R"(<form action="@evil.example/steal?">)", R"x(<form action="/sso/login?x=1" onsubmit="steal()">)x",
         "<form action=\"/" + std::string(5000, 'a') + "\">",
         R"(<form action="/sso">)", // no closing: the marker needs a quotation mark and '>'
     };
@@ -318,13 +328,15 @@ TEST_F(PortalFlowTest, HostilePreOrderPagesChangeNothing)
 TEST_F(PortalFlowTest, AnUnsafeVerificationImageIsNotRequested)
 {
     auto session = std::make_unique<RecordedInternetSession>();
-    session->Add("/pressoorder", PageOf(R"(<form action="/sso/login?T=1"><img src="/generateVerifyImg?.pa=a b">)"));
+    session->Add(
+        "/pressoorder", PageOf(R"(<form action="/sso/login?T=1"><img src="/generateVerifyImg?.pa=a b">)"));
     auto* recorded = session.get();
     auto workflow = Make(SendMode::PortalHX, std::move(session));
     RequestCode(*workflow);
     EXPECT_EQ(workflow->State(), 1);
     EXPECT_EQ(recorded->requests.size(), 1u);
-    EXPECT_EQ(workflow->SignOnUrl(), s_sim->BaseUrl() + "/sso/login?T=1&MSISDN=13800000000&needSend2Self=true");
+    EXPECT_EQ(
+        workflow->SignOnUrl(), s_sim->BaseUrl() + "/sso/login?T=1&MSISDN=13800000000&needSend2Self=true");
 }
 
 TEST_F(PortalFlowTest, APageThatCannotBeOpenedGivesTheBareMessages)

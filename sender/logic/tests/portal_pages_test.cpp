@@ -20,12 +20,15 @@ TEST(PortalUrls, BuildsThePreOrderOfEachParameterSet)
     const PortalConfig config;
     EXPECT_EQ(BuildPreOrderUrl(PortalParameterSet::A, config, "http://portal.example", "13800000000", "4711"),
         "http://portal.example/pressoorder?msisdn=13800000000&ICPCode=100271&ActionID=10&ICPCode=100271"
-        "&ICPServID=DY&msisdn=13800000000&BackURL=http%3A%2F%2F192.0.2.17%3A8080%2Fbkurl&ItemID=DIY&SeqNo=4711"
+        "&ICPServID=DY&msisdn=13800000000&BackURL=http%3A%2F%2F192.0.2.17%3A8080%2Fbkurl&ItemID=DIY&"
+        "SeqNo=4711"
         "&DeliverURL=http%3A%2F%2Fwww.brisvane.example%2Fcooperation%2Fdiy_insert_linkID.asp");
     EXPECT_EQ(BuildPreOrderUrl(PortalParameterSet::B, config, "http://portal.example", "13800000000", "4711"),
         "http://portal.example/pressoorder?msisdn=13800000000&ActionID=10&ICPCode=801136&ICPServID=500237"
-        "&msisdn=13800000000&BackURL=http%3A%2F%2Fwww.brisvane.example%2Fsend_endpage%2Fend_url.asp%3Fstyle%3Dphoto"
-        "%26f%3D0&ItemID=DIY&SeqNo=4711&DeliverURL=http://www.brisvane.example/cooperation/diy_insert_linkID.asp");
+        "&msisdn=13800000000&BackURL=http%3A%2F%2Fwww.brisvane.example%2Fsend_endpage%2Fend_url.asp%"
+        "3Fstyle%3Dphoto"
+        "%26f%3D0&ItemID=DIY&SeqNo=4711&DeliverURL=http://www.brisvane.example/cooperation/"
+        "diy_insert_linkID.asp");
 }
 
 TEST(PortalUrls, BuildsTheSignOnForms)
@@ -66,7 +69,8 @@ TEST(PortalPages, FindTheFormActionBetweenItsMarkers)
         { R"(<form action="login.jsp">)", std::nullopt },
         { "<form action=\"/a\tb\">", std::nullopt },
         { "<form action=\"/" + std::string(kMaxPageValue, 'a') + "\">", std::nullopt },
-        { "<form action=\"/" + std::string(kMaxPageValue - 1, 'a') + "\">", "/" + std::string(kMaxPageValue - 1, 'a') },
+        { "<form action=\"/" + std::string(kMaxPageValue - 1, 'a') + "\">",
+            "/" + std::string(kMaxPageValue - 1, 'a') },
         { "no form here", std::nullopt },
         { "", std::nullopt },
     };

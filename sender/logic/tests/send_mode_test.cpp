@@ -32,14 +32,14 @@ TEST_F(SendModeTest, AsksTheModeOfTheFileKindAndAppliesTheCooperationId)
             SendMode::ConfirmCode, "GetGraphSendMode", std::nullopt },
         { "not a number", R"({"graph_mode":"1"})", "/tmp/a.png", "abc", "/tmp/a.png", SendMode::ConfirmCode,
             "GetGraphSendMode", 0 },
-        { "mode 5", R"({"graph_mode":"5"})", "/tmp/a.jpg", "12", "/tmp/a.jpg", SendMode::None, "GetGraphSendMode",
-            std::nullopt },
-        { "empty mode", R"({"audio_mode":""})", "/tmp/a.mp3", "12", "/tmp/a.mp3", SendMode::None, "GetAudioSendMode",
-            std::nullopt },
+        { "mode 5", R"({"graph_mode":"5"})", "/tmp/a.jpg", "12", "/tmp/a.jpg", SendMode::None,
+            "GetGraphSendMode", std::nullopt },
+        { "empty mode", R"({"audio_mode":""})", "/tmp/a.mp3", "12", "/tmp/a.mp3", SendMode::None,
+            "GetAudioSendMode", std::nullopt },
         { "mode with a blank", R"({"graph_mode":"1 "})", "/tmp/a.jpg", "12", "/tmp/a.jpg", SendMode::None,
             "GetGraphSendMode", std::nullopt },
-        { "fault", R"({"fault":"soap"})", "/tmp/a.jpg", "12", "/tmp/a.jpg", SendMode::None, "GetGraphSendMode",
-            std::nullopt },
+        { "fault", R"({"fault":"soap"})", "/tmp/a.jpg", "12", "/tmp/a.jpg", SendMode::None,
+            "GetGraphSendMode", std::nullopt },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -11,17 +11,12 @@ namespace {
 TEST(PhoneNumber, NeedsThirteenAndNineDigitsAnywhere)
 {
     const std::pair<std::string, bool> cases[] = {
-        { "13812345678", true },
-        { "1381234567", false }, // ten digits
+        { "13812345678", true }, { "1381234567", false }, // ten digits
         { "15812345678", false }, // no 13 followed by nine digits
         { "8613812345678", true }, // country prefix in front
-        { "+86 13812345678", true },
-        { "138123456789", true }, // extra digit after
-        { "13812345678abc", true },
-        { "138 1234 5678", false }, // spaces inside
-        { "1381234567x", false },
-        { "13a12345678", false },
-        { "", false },
+        { "+86 13812345678", true }, { "138123456789", true }, // extra digit after
+        { "13812345678abc", true }, { "138 1234 5678", false }, // spaces inside
+        { "1381234567x", false }, { "13a12345678", false }, { "", false },
         { "1313812345678", true }, // the match may start at the second "13"
         { "１３８１２３４５６７８", false }, // full-width digits are not decimal digits here
     };
@@ -125,12 +120,14 @@ TEST(SendStates, EnableAndShowTheControlsOfEachState)
     for (const auto& [state, expected] : table) {
         const auto controls = ControlsForState(state);
         for (const ControlState& control : controls) {
-            SCOPED_TRACE("state " + std::to_string(state) + ", control " + std::to_string(static_cast<int>(control.id)));
+            SCOPED_TRACE("state " + std::to_string(state) + ", control "
+                + std::to_string(static_cast<int>(control.id)));
             EXPECT_EQ(control.enabled, has(expected.first, control.id));
             EXPECT_EQ(control.shown, has(expected.second, control.id));
         }
         for (const ControlId id : expected.second) {
-            EXPECT_TRUE(std::any_of(controls.begin(), controls.end(), [&](const ControlState& c) { return c.id == id; }));
+            EXPECT_TRUE(std::any_of(
+                controls.begin(), controls.end(), [&](const ControlState& c) { return c.id == id; }));
         }
     }
 }

@@ -100,7 +100,8 @@ TEST_F(SendWorkflowTest, SendsAFileFromCodeRequestToOrder)
     EXPECT_EQ(workflow->UploadId(), uploads[0].id);
 
     EXPECT_EQ(m_view.messages,
-        std::vector<std::string> { "提交Fulgo图铃成功，请回复确认消息或发短信DGY" + orders[0].downloadCode + "上行确认下载。" });
+        std::vector<std::string> {
+            "提交Fulgo图铃成功，请回复确认消息或发短信DGY" + orders[0].downloadCode + "上行确认下载。" });
     EXPECT_TRUE(m_view.closed);
     EXPECT_FALSE(m_view.panelShown);
     EXPECT_EQ(m_view.progressTexts,
@@ -108,7 +109,9 @@ TEST_F(SendWorkflowTest, SendsAFileFromCodeRequestToOrder)
     EXPECT_EQ(m_view.status, "发送消息结束 1");
     // The window hides before the message and closes after it.
     const auto& events = m_view.events;
-    const auto at = [&](const std::string& event) { return std::find(events.begin(), events.end(), event) - events.begin(); };
+    const auto at = [&](const std::string& event) {
+        return std::find(events.begin(), events.end(), event) - events.begin();
+    };
     EXPECT_LT(at("progress:100"), at("text:上传结束"));
     EXPECT_LT(at("hide window"), at("message:" + m_view.messages[0]));
     EXPECT_LT(at("message:" + m_view.messages[0]), at("close"));
@@ -129,8 +132,8 @@ TEST_F(SendWorkflowTest, TheCooperationIdFollowsTheCodeFromTwoOn)
         ASSERT_EQ(orders.size(), 1u);
         EXPECT_EQ(orders[0].cooperationId, id);
         EXPECT_EQ(m_view.messages,
-            std::vector<std::string> { "提交Fulgo图铃成功，请回复确认消息或发短信DGY" + orders[0].downloadCode + suffix
-                + "上行确认下载。" });
+            std::vector<std::string> { "提交Fulgo图铃成功，请回复确认消息或发短信DGY" + orders[0].downloadCode
+                + suffix + "上行确认下载。" });
     }
 }
 
@@ -163,7 +166,8 @@ TEST_F(SendWorkflowTest, CodeRequestRefusesBadNumbersAndServiceFailures)
         { "sender too short", "1381234567", "", "", "输入的手机号错误", "Sender", false },
         { "sender with letters", "138abc45678", "", "", "输入的手机号错误", "Sender", false },
         { "receiver not a number", kSender, "15812345678", "", "不支持的手机号", "Receiver", false },
-        { "code refused", kSender, "", R"({"refuse":["SendConfirmCode"]})", "发送确认码错误", "Sender", true },
+        { "code refused", kSender, "", R"({"refuse":["SendConfirmCode"]})", "发送确认码错误", "Sender",
+            true },
         { "service fault", kSender, "", R"({"fault":"soap"})", "发送确认码错误", "Sender", true },
     };
     for (const auto& c : cases) {
@@ -260,7 +264,9 @@ TEST_F(SendWorkflowTest, ARefusedOrderLeavesTheWindowOpenInState5)
     // A repeated order message places no second order.
     workflow->HandleMessage(PrivateMessage::PlaceOrder);
     const auto calls = s_sim->Calls();
-    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const auto& call) { return call.name == "SendColorPic"; }), 1);
+    EXPECT_EQ(std::count_if(
+                  calls.begin(), calls.end(), [](const auto& call) { return call.name == "SendColorPic"; }),
+        1);
     EXPECT_EQ(m_view.messages.size(), 1u);
 }
 

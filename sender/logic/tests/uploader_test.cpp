@@ -58,7 +58,8 @@ std::vector<std::pair<int, size_t>> PiecesSent(const ProviderSimProcess& sim)
         const auto request = sim.RequestBytes(i, "AdvanceUpLoadFile");
         if (!request)
             break;
-        pieces.emplace_back(std::stoi(Element(*request, "beginPos")), Base64Length(Element(*request, "szContent")));
+        pieces.emplace_back(
+            std::stoi(Element(*request, "beginPos")), Base64Length(Element(*request, "szContent")));
     }
     return pieces;
 }
@@ -144,13 +145,14 @@ TEST_F(UploaderTest, SendsThePiecesOfTheFileAndReportsProgress)
     ASSERT_EQ(uploads.size(), 1u);
     const std::string id = uploads[0].id;
     EXPECT_EQ(callback.Events(),
-        (std::vector<std::string> { "status:开始上传文件", "id:" + id, "progress:40", "progress:81", "progress:100",
-            "status:上传结束", "finished:1" }));
+        (std::vector<std::string> { "status:开始上传文件", "id:" + id, "progress:40", "progress:81",
+            "progress:100", "status:上传结束", "finished:1" }));
     EXPECT_EQ(uploads[0].style, "JPEG");
     EXPECT_EQ(uploads[0].sender, "13800000000");
     EXPECT_EQ(uploads[0].password, "123456");
     EXPECT_EQ(s_sim->UploadedFile(id), content);
-    EXPECT_EQ(PiecesSent(*s_sim), (std::vector<std::pair<int, size_t>> { { 0, 1024 }, { 1024, 1024 }, { 2048, 452 } }));
+    EXPECT_EQ(PiecesSent(*s_sim),
+        (std::vector<std::pair<int, size_t>> { { 0, 1024 }, { 1024, 1024 }, { 2048, 452 } }));
     const auto first = s_sim->RequestBytes(0, "AdvanceUpLoadFile");
     ASSERT_TRUE(first);
     EXPECT_EQ(Element(*first, "ID"), "") << "the first piece carries an empty identifier, not a null one";
@@ -201,8 +203,7 @@ TEST_F(UploaderTest, FailsOnFilesItCannotReadAndLogsWhy)
     const auto fifo = m_dir / "pipe.jpg";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::pair<std::string, std::string> cases[] = {
-        { (m_dir / "missing.jpg").string(), "missing.jpg" },
-        { m_dir.string(), "not a regular file" },
+        { (m_dir / "missing.jpg").string(), "missing.jpg" }, { m_dir.string(), "not a regular file" },
         { fifo.string(), "not a regular file" }, // must not block waiting for a writer
     };
     for (const auto& [path, reason] : cases) {
@@ -235,7 +236,8 @@ TEST_F(UploaderTest, ARefusedPieceEndsTheUploadInFailure)
 
 TEST_F(UploaderTest, AConnectionClosedMidAnswerEndsTheUploadInFailure)
 {
-    ASSERT_TRUE(s_sim->Control(R"({"fault":"close_mid_body","fault_ops":["AdvanceUpLoadFile"],"fault_after":1})"));
+    ASSERT_TRUE(
+        s_sim->Control(R"({"fault":"close_mid_body","fault_ops":["AdvanceUpLoadFile"],"fault_after":1})"));
     RecordingCallback callback;
     Uploader uploader(Options());
     uploader.StartUpload(Job(Sample("a.png", 2500)), callback);
@@ -252,14 +254,15 @@ TEST_F(UploaderTest, AConnectionClosedMidAnswerEndsTheUploadInFailure)
 TEST_F(UploaderTest, AnExceptionIsCaughtReportedAndLogged)
 {
     UploaderOptions options = Options();
-    options.makeService = []() -> std::unique_ptr<webservice::MMSService> { throw std::runtime_error("no client today"); };
+    options.makeService
+        = []() -> std::unique_ptr<webservice::MMSService> { throw std::runtime_error("no client today"); };
     RecordingCallback callback;
     Uploader uploader(options);
     uploader.StartUpload(Job(Sample("a.jpg", 10)), callback);
     ASSERT_TRUE(callback.WaitFinished());
     uploader.Join();
-    EXPECT_EQ(callback.Events(),
-        (std::vector<std::string> { "status:上传失败", "status:上传结束", "finished:0" }));
+    EXPECT_EQ(
+        callback.Events(), (std::vector<std::string> { "status:上传失败", "status:上传结束", "finished:0" }));
     EXPECT_EQ(ErrorMessage(), "no client today");
 }
 
