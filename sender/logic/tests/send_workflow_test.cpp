@@ -272,7 +272,7 @@ TEST_F(SendWorkflowTest, ARefusedOrderLeavesTheWindowOpenInState5)
 
 TEST_F(SendWorkflowTest, CancellingTheProgressPanelStopsTheUpload)
 {
-    ASSERT_TRUE(s_sim->Control(R"({"delay_ms":500,"delay_ops":["AdvanceUpLoadFile"]})"));
+    ASSERT_TRUE(s_sim->Control(R"({"delay_ms":1000,"delay_ops":["AdvanceUpLoadFile"]})"));
     auto workflow = Make();
     RequestAndCheckCode(*workflow);
     m_view.PumpPending(*workflow); // starts the upload

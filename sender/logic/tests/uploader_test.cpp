@@ -268,7 +268,7 @@ TEST_F(UploaderTest, AnExceptionIsCaughtReportedAndLogged)
 
 TEST_F(UploaderTest, StopWhileAPieceIsInFlightLetsThatPieceFinish)
 {
-    ASSERT_TRUE(s_sim->Control(R"({"delay_ms":700,"delay_ops":["AdvanceUpLoadFile"]})"));
+    ASSERT_TRUE(s_sim->Control(R"({"delay_ms":1500,"delay_ops":["AdvanceUpLoadFile"]})"));
     RecordingCallback callback;
     std::atomic<bool> doneBeforeFinalReports { true };
     Uploader uploader(Options());
