@@ -36,6 +36,9 @@ namespace {
             { 209, 73, 236, 348 }, { 209, 146, 236, 274 }, { 98, 464 }, { 504, 149, 531, 277 } },
         { "wide_picture_shrunk_by_width", { 1000, 100 }, { 128, 128 }, 250, { 400, 40 },
             { 22, 190, 422, 230 }, { 158, 190, 286, 230 }, { 320, 100 }, { 453, 193, 581, 233 } },
+        // A sliver shrinks to nothing across: an empty frame, nothing to drag or render.
+        { "sliver_shown_zero_wide", { 1, 10000 }, { 128, 128 }, 3636, { 0, 275 }, { 222, 73, 222, 348 },
+            { 222, 146, 222, 274 }, { 0, 4654 }, { 517, 149, 517, 277 } },
         // Preview larger than its box both ways: the larger ratio wins (163 vs 167).
         { "preview_shrunk_both_ways", { 2000, 1500 }, { 240, 320 }, 545, { 366, 275 }, { 39, 73, 405, 348 },
             { 102, 73, 342, 348 }, { 1308, 1498 }, { 446, 131, 589, 295 } },

@@ -123,6 +123,15 @@ namespace {
         EXPECT_EQ(QImageReader(QString::fromStdString(SendFilePath())).size(), QSize(128, 128));
     }
 
+    TEST_F(Document, SliverPictureStillSends)
+    {
+        ComposerDocument document(m_launcher, "");
+        ASSERT_TRUE(document.OpenPicture(Picture("sliver.png", "png", 1, 10000).string()));
+        EXPECT_EQ(document.Canvas().HitTestCrop({ 222, 200 }), CropPart::None);
+        ASSERT_EQ(document.Send(), SendStatus::Started);
+        EXPECT_EQ(QImageReader(QString::fromStdString(SendFilePath())).size(), QSize(128, 128));
+    }
+
     TEST_F(Document, ShellThatCannotStartIsReported)
     {
         ComposerDocument document(m_launcher, "");
