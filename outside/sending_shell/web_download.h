@@ -1,46 +1,28 @@
 #pragma once
 
-// Fetching the file behind a web address into the temporary directory (libcurl).
+// Fetching the file behind a web address into the temporary directory.
 //
 //     std::atomic<bool> stop { false };
 //     DownloadResult got = DownloadFile(url, LocalFileFor(url, platform::TempDirectory()),
 //         [](int percent) { ... }, stop);
 //
-// The file is written under "<name>.part" and renamed when it is complete, so a failed or
-// stopped download never leaves a half file under the final name. Answers with an HTTP status
-// of 400 or more are failures, not files.
+// The download itself is the suite's (platform/inet/file_download.h): written under
+// "<name>.part" and renamed when complete; HTTP statuses of 400 or more are failures.
 
-#include <atomic>
-#include <chrono>
-#include <cstdint>
-#include <functional>
+#include "platform/inet/file_download.h"
+
 #include <string>
 
 namespace zelvora::sending_shell {
 
-enum class DownloadOutcome { Done, Failed, Stopped };
-
-struct DownloadResult {
-    DownloadOutcome outcome { DownloadOutcome::Failed };
-    std::string error; // Failed: what went wrong, in words
-};
-
-struct DownloadOptions {
-    std::chrono::milliseconds connectTimeout { 30000 };
-    // A transfer that delivers nothing for this long is broken off.
-    std::chrono::milliseconds stallTimeout { 60000 };
-    uint64_t maxBytes { 64u << 20 };
-};
+using platform::DownloadFile;
+using platform::DownloadOptions;
+using platform::DownloadOutcome;
+using platform::DownloadResult;
 
 // The local file for a web address: the last segment of its path (query and fragment left
 // out), with every byte other than letters, digits, '.', '-' and '_' replaced by '_', in
 // `directory` (which ends in '/'). "download" when the address names no file.
 std::string LocalFileFor(const std::string& url, const std::string& directory);
-
-// Blocks until the transfer ends. `progress` (0 to 100, only when the size is known) and the
-// check of `stop` happen on the calling thread.
-DownloadResult DownloadFile(const std::string& url, const std::string& file,
-    const std::function<void(int percent)>& progress, const std::atomic<bool>& stop,
-    const DownloadOptions& options = {});
 
 } // namespace zelvora::sending_shell

@@ -1,19 +1,12 @@
 #include "platform/inet/internet_session.h"
 
-#include <curl/curl.h>
+#include "platform/inet/curl_transfer.h"
 
 #include <algorithm>
-#include <mutex>
 
 namespace zelvora::platform {
 
 namespace {
-
-void InitialiseCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 // A URL with a byte below space, a space or DEL cannot be sent as a request line.
 bool HasUnsendableBytes(std::string_view url)
@@ -83,25 +76,14 @@ private:
     {
         CURL* curl = m_curl;
         curl_easy_reset(curl);
-        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        PrepareCurlTransfer(curl, url,
+            { "http,https", m_options.connectTimeout, m_options.stallTimeout }, errorText);
         curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, m_headers);
         curl_easy_setopt(curl, CURLOPT_USERAGENT, m_options.userAgent.c_str());
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(
-            curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_options.connectTimeout.count()));
         curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(m_options.totalTimeout.count()));
-        // Fewer than one byte a second over the stall time-out breaks the answer off.
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
-            std::max(1L, static_cast<long>(m_options.stallTimeout.count() / 1000)));
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CurlInternetSession::Receive);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
     }
 
     InternetPage Request(const std::string& url, Reading reading)
@@ -134,7 +116,7 @@ private:
         }
         if (code == CURLE_URL_MALFORMAT || code == CURLE_UNSUPPORTED_PROTOCOL)
             page.outcome = InternetOutcome::NotOpened;
-        page.error = errorText[0] != '\0' ? std::string(errorText) : std::string(curl_easy_strerror(code));
+        page.error = CurlFailureText(code, errorText);
         return page;
     }
 
