@@ -2,6 +2,7 @@
 
 #include "tools/skins/backgrounds.h"
 #include "tools/skins/buttons.h"
+#include "tools/skins/icons.h"
 
 #include <sstream>
 #include <utility>
@@ -11,6 +12,9 @@ namespace zelvora::skins {
 namespace {
 
 using PaintFn = std::function<void(QPainter&, QSize)>;
+
+// Every icon is drawn at the size a window's large icon has.
+const QSize kIconSize { 32, 32 };
 
 // A button's pictures by state; 0 where a state shares another state's picture.
 struct ButtonIds {
@@ -30,6 +34,11 @@ public:
     void Add(int id, QSize size, Shaped shaped, std::string role, std::vector<Placement> at, PaintFn paint)
     {
         m_set.bitmaps.push_back({ id, size, shaped, std::move(role), std::move(at), std::move(paint), m_sizesFixed });
+    }
+
+    void Icon(int id, std::string role, PaintFn paint)
+    {
+        m_set.icons.push_back({ id, kIconSize, std::move(role), std::move(paint) });
     }
 
     // The entries added from now on have sizes that the layout fixes.
@@ -122,6 +131,7 @@ void AddProgressWindow(SetBuilder& set, ProgressIds ids)
 SkinSet PictureComposer()
 {
     SetBuilder set("Tavolin", "picture_composer");
+    set.Icon(128, "program icon: window CDIYMode2, drag icon", PaintPictureIcon);
     set.SizesFixed(true);
     set.Window(16050, { 625, 417 }, "main window CDIYMode2 (canvas (22,73)-(422,348), preview (444,131)-(591,295))",
         PaintComposerWindow);
@@ -146,6 +156,7 @@ SkinSet PictureComposer()
 SkinSet Sender()
 {
     SetBuilder set("Corvane", "sender");
+    set.Icon(5, "send window and progress dialog icon", PaintPhoneIcon);
     set.Window(16017, { 250, 146 }, "send window background (notice at (14,75), 220 x 62)", PaintSendWindow);
     ButtonSpec send = Captioned(Tone::Accent, QStringLiteral("发送"), 13, 6);
     set.Button({ 16018, 16019, 16020 }, { 64, 24 }, send, "Send button (16000)", { { 16017, 162, 35 } });
@@ -189,6 +200,7 @@ void AddRingtoneButtons(SetBuilder& set)
 SkinSet RingtoneComposer()
 {
     SetBuilder set("Melodra", "ringtone_composer");
+    set.Icon(128, "program icon: window CRingtoneMainDlg, drag icon", PaintNoteIcon);
     set.Window(136, { 364, 184 }, "main window CRingtoneMainDlg (media title in (88,60)-(238,72))",
         PaintRingtoneWindow);
     AddRingtoneButtons(set);
@@ -210,6 +222,7 @@ SkinSet RingtoneComposer()
 SkinSet Launcher()
 {
     SetBuilder set("Quillet", "launcher");
+    set.Icon(2000, "progress dialog icon", PaintDownloadIcon);
     AddProgressWindow(set, { 16016, 16025, 16042, 16026 });
     return set.Take();
 }
@@ -243,7 +256,8 @@ std::string CatalogueMarkdown()
         << "and around their outline, never inside it; unshaped ones are drawn as plain rectangles over\n"
         << "another picture and contain no magenta. \"At\" is the top-left corner on a window picture.\n"
         << "A size marked \"fixed\" is the one the window layout prescribes; every other size was chosen\n"
-        << "to fit the layout (the controls' places, the text the windows draw, the progress bar rule).\n";
+        << "to fit the layout (the controls' places, the text the windows draw, the progress bar rule).\n"
+        << "Icons are PNG files with an alpha channel, all 32 x 32, listed under each deliverable's bitmaps.\n";
     for (const SkinSet& set : Catalogue()) {
         out << "\n## " << set.deliverable << " (" << set.folder << "/skin)\n\n"
             << "| Id | Size | Shaped | Role | At |\n|---|---|---|---|---|\n";
@@ -256,6 +270,13 @@ std::string CatalogueMarkdown()
                 out << (i ? ", " : "") << at.windowId << " (" << at.x << ", " << at.y << ")";
             }
             out << " |\n";
+        }
+        if (!set.icons.empty()) {
+            out << "\n| Icon | Size | Role |\n|---|---|---|\n";
+            for (const SkinIcon& icon : set.icons) {
+                out << "| " << icon.id << " | " << icon.size.width() << " x " << icon.size.height() << " | "
+                    << icon.role << " |\n";
+            }
         }
     }
     return out.str();

@@ -1,6 +1,6 @@
 #pragma once
 
-// Every bitmap the suite's windows load, per deliverable: id, size, role, whether it is shaped,
+// Every bitmap and icon the suite's windows load, per deliverable: id, size, role, whether it is shaped,
 // where it sits, and how it is drawn. The table is the documentation of the artwork too:
 // `zelvora-skins --catalogue` prints it (tools/skins/catalogue.md is that print).
 
@@ -36,10 +36,20 @@ struct SkinBitmap {
     bool sizeFixed { false };
 };
 
+// An icon resource: a picture with its own transparency, written as "<id>.png".
+struct SkinIcon {
+    int id;
+    QSize size;
+    std::string role;
+    // Draws the icon into a transparent canvas of `size`.
+    std::function<void(QPainter&, QSize)> paint;
+};
+
 struct SkinSet {
-    std::string deliverable; // resource prefix: ":/<deliverable>/<id>.bmp"
+    std::string deliverable; // resource prefix: ":/<deliverable>/<id>.bmp", ":/<deliverable>/<id>.png"
     std::string folder;      // the deliverable's folder; the pictures go to <folder>/skin/
     std::vector<SkinBitmap> bitmaps;
+    std::vector<SkinIcon> icons;
 };
 
 // All deliverables with windows, in a fixed order.

@@ -1,5 +1,7 @@
 #include "tools/skins/generator.h"
 
+#include "tools/skins/icons.h"
+
 #include <QBuffer>
 
 #include <fstream>
@@ -65,10 +67,31 @@ bool HasKeyColour(const QImage& image)
     return false;
 }
 
-bool IsNumericBmp(const std::filesystem::path& file)
+// "<digits>.bmp" or "<digits>.png": a file the generator owns.
+bool IsNumberedPicture(const std::filesystem::path& file)
 {
     const std::string stem = file.stem().string();
-    return file.extension() == ".bmp" && !stem.empty() && stem.find_first_not_of("0123456789") == std::string::npos;
+    return (file.extension() == ".bmp" || file.extension() == ".png") && !stem.empty()
+        && stem.find_first_not_of("0123456789") == std::string::npos;
+}
+
+std::string SizeProblem(const std::string& name, QSize actual, QSize expected)
+{
+    return name + ": size " + std::to_string(actual.width()) + " x " + std::to_string(actual.height()) + ", expected "
+        + std::to_string(expected.width()) + " x " + std::to_string(expected.height());
+}
+
+bool WriteBytes(const std::filesystem::path& file, const QByteArray& bytes)
+{
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.constData(), bytes.size());
+    return static_cast<bool>(out);
+}
+
+quint32 BigEndian32(const char* p)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(p);
+    return (quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) | quint32(b[3]);
 }
 
 } // namespace
@@ -85,8 +108,7 @@ std::vector<std::string> Inspect(const SkinBitmap& bitmap, const QImage& image)
     std::vector<std::string> problems;
     const std::string name = std::to_string(bitmap.id);
     if (image.size() != bitmap.size) {
-        problems.push_back(name + ": size " + std::to_string(image.width()) + " x " + std::to_string(image.height())
-            + ", expected " + std::to_string(bitmap.size.width()) + " x " + std::to_string(bitmap.size.height()));
+        problems.push_back(SizeProblem(name, image.size(), bitmap.size));
         return problems;
     }
     if (bitmap.shaped == Shaped::Yes) {
@@ -111,6 +133,72 @@ QByteArray EncodeBmp(const QImage& image)
     return bytes;
 }
 
+QImage RenderIcon(const SkinIcon& icon)
+{
+    SkinCanvas canvas(icon.size);
+    icon.paint(canvas.Painter(), icon.size);
+    return canvas.FinishWithAlpha();
+}
+
+std::vector<std::string> InspectIcon(const SkinIcon& icon, const QImage& image)
+{
+    std::vector<std::string> problems;
+    const std::string name = "icon " + std::to_string(icon.id);
+    if (image.size() != icon.size) {
+        problems.push_back(SizeProblem(name, image.size(), icon.size));
+        return problems;
+    }
+    if (!image.hasAlphaChannel()) {
+        problems.push_back(name + ": no alpha channel");
+        return problems;
+    }
+    int clear = 0;
+    int opaque = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const int alpha = qAlpha(image.pixel(x, y));
+            clear += alpha == 0;
+            opaque += alpha == 255;
+        }
+    }
+    // The badge's rounded corners are see-through; its body is solid.
+    if (qAlpha(image.pixel(0, 0)) != 0 || clear == 0) {
+        problems.push_back(name + ": the corners are not transparent");
+    }
+    if (opaque < image.width() * image.height() / 2) {
+        problems.push_back(name + ": less than half of it is drawn");
+    }
+    return problems;
+}
+
+QByteArray EncodePng(const QImage& image)
+{
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    // Keep the signature and the chunks that make the picture; drop everything ancillary
+    // (gamma, colour profile, physical size, text, time) except transparency.
+    static const char kSignature[] = "\x89PNG\r\n\x1a\n";
+    if (!encoded.startsWith(QByteArray(kSignature, 8))) {
+        return {};
+    }
+    QByteArray bytes = encoded.left(8);
+    qsizetype at = 8;
+    while (at + 12 <= encoded.size()) {
+        const qsizetype length = BigEndian32(encoded.constData() + at);
+        const QByteArray type = encoded.mid(at + 4, 4);
+        if (length < 0 || at + 12 + length > encoded.size()) {
+            return {};
+        }
+        if (type == "IHDR" || type == "PLTE" || type == "tRNS" || type == "IDAT" || type == "IEND") {
+            bytes += encoded.mid(at, 12 + length);
+        }
+        at += 12 + length;
+    }
+    return bytes;
+}
+
 GenerateResult Generate(const std::filesystem::path& root)
 {
     GenerateResult result;
@@ -128,19 +216,30 @@ GenerateResult Generate(const std::filesystem::path& root)
             for (const std::string& problem : Inspect(bitmap, image)) {
                 result.errors.push_back(set.deliverable + " " + problem);
             }
-            const QByteArray bytes = EncodeBmp(image);
             const std::string name = std::to_string(bitmap.id) + ".bmp";
             names.insert(name);
-            std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
-            out.write(bytes.constData(), bytes.size());
-            if (!out) {
+            if (!WriteBytes(folder / name, EncodeBmp(image))) {
+                result.errors.push_back("cannot write " + (folder / name).string());
+                continue;
+            }
+            ++result.written;
+        }
+        for (const SkinIcon& icon : set.icons) {
+            const QImage image = RenderIcon(icon);
+            for (const std::string& problem : InspectIcon(icon, image)) {
+                result.errors.push_back(set.deliverable + " " + problem);
+            }
+            const std::string name = std::to_string(icon.id) + ".png";
+            names.insert(name);
+            const QByteArray bytes = EncodePng(image);
+            if (bytes.isEmpty() || !WriteBytes(folder / name, bytes)) {
                 result.errors.push_back("cannot write " + (folder / name).string());
                 continue;
             }
             ++result.written;
         }
         for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-            if (IsNumericBmp(entry.path()) && !names.count(entry.path().filename().string())) {
+            if (IsNumberedPicture(entry.path()) && !names.count(entry.path().filename().string())) {
                 result.removed += std::filesystem::remove(entry.path(), error) ? 1 : 0;
             }
         }

@@ -1,6 +1,6 @@
 // zelvora-skins: draws the bitmaps of every skinned window of the suite.
 //
-//     zelvora-skins --out <top of the source tree>   writes <folder>/skin/<id>.bmp
+//     zelvora-skins --out <top of the source tree>   writes <folder>/skin/<id>.bmp and <id>.png
 //     zelvora-skins --catalogue                       prints the catalogue as Markdown
 
 #include "tools/skins/catalogue.h"
@@ -49,6 +49,6 @@ int main(int argc, char** argv)
     for (const std::string& error : result.errors) {
         std::fprintf(stderr, "zelvora-skins: %s\n", error.c_str());
     }
-    std::printf("zelvora-skins: %d bitmaps written, %d stale ones removed\n", result.written, result.removed);
+    std::printf("zelvora-skins: %d bitmaps and icons written, %d stale ones removed\n", result.written, result.removed);
     return result.errors.empty() ? 0 : 1;
 }

@@ -142,4 +142,13 @@ QImage SkinCanvas::Finish()
     return out;
 }
 
+QImage SkinCanvas::FinishWithAlpha()
+{
+    m_painter.end();
+    QImage out = m_image.convertToFormat(QImage::Format_ARGB32);
+    out.setDotsPerMeterX(kDotsPerMeter);
+    out.setDotsPerMeterY(kDotsPerMeter);
+    return out;
+}
+
 } // namespace zelvora::skins

@@ -79,6 +79,9 @@ public:
     // Ends painting and returns the 24-bit-ready picture (Format_RGB32) with the key colour
     // wherever the drawing left less than half coverage.
     QImage Finish();
+    // Ends painting and returns the drawing with its own transparency (Format_ARGB32, not
+    // premultiplied), for icons.
+    QImage FinishWithAlpha();
 
 private:
     QImage m_image;

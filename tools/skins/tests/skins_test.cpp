@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace zelvora::skins {
 namespace {
@@ -32,6 +33,18 @@ const SkinBitmap* Find(const SkinSet& set, int id)
     }
     return nullptr;
 }
+
+const SkinIcon* FindIcon(const SkinSet& set, int id)
+{
+    for (const SkinIcon& icon : set.icons) {
+        if (icon.id == id) {
+            return &icon;
+        }
+    }
+    return nullptr;
+}
+
+fs::path CommittedIcon(const SkinSet& set, int id) { return SkinFolder(set) / (std::to_string(id) + ".png"); }
 
 const SkinSet& SetOf(const std::string& deliverable)
 {
@@ -148,8 +161,10 @@ TEST(SkinBitmaps, FoldersHoldNoBitmapOutsideTheCatalogue)
     for (const SkinSet& set : Catalogue()) {
         for (const auto& entry : fs::directory_iterator(SkinFolder(set))) {
             const std::string stem = entry.path().stem().string();
-            const bool known = entry.path().extension() == ".bmp"
-                && stem.find_first_not_of("0123456789") == std::string::npos && Find(set, std::stoi(stem));
+            const bool numbered = !stem.empty() && stem.find_first_not_of("0123456789") == std::string::npos;
+            const bool known = numbered
+                && ((entry.path().extension() == ".bmp" && Find(set, std::stoi(stem)))
+                    || (entry.path().extension() == ".png" && FindIcon(set, std::stoi(stem))));
             EXPECT_TRUE(known) << entry.path();
         }
     }
@@ -213,6 +228,20 @@ TEST(SkinGenerator, ReproducesTheCommittedBytes)
             EXPECT_TRUE(test::ReadFile(out / name) == test::ReadFile(test::SourceDir() / name))
                 << name << " differs from what the generator draws; run zelvora-skins --out <source tree>";
         }
+        for (const SkinIcon& icon : set.icons) {
+            const fs::path name = fs::path(set.folder) / "skin" / (std::to_string(icon.id) + ".png");
+            EXPECT_TRUE(test::ReadFile(out / name) == test::ReadFile(test::SourceDir() / name))
+                << name << " differs from what the generator draws; run zelvora-skins --out <source tree>";
+        }
+    }
+    // A second run gives the same bytes again.
+    const fs::path again = test::MakeTempDir("skins-again");
+    EXPECT_TRUE(Generate(again).errors.empty());
+    for (const SkinSet& set : Catalogue()) {
+        for (const SkinIcon& icon : set.icons) {
+            const fs::path name = fs::path(set.folder) / "skin" / (std::to_string(icon.id) + ".png");
+            EXPECT_TRUE(test::ReadFile(out / name) == test::ReadFile(again / name)) << name;
+        }
     }
 }
 
@@ -221,12 +250,94 @@ TEST(SkinGenerator, RemovesBitmapsTheCatalogueDropped)
     const fs::path out = test::MakeTempDir("stale");
     fs::create_directories(out / "launcher" / "skin");
     test::WriteFile(out / "launcher" / "skin" / "99999.bmp", "old");
+    test::WriteFile(out / "launcher" / "skin" / "99998.png", "old");
     test::WriteFile(out / "launcher" / "skin" / "notes.txt", "kept");
     const GenerateResult result = Generate(out);
     EXPECT_TRUE(result.errors.empty());
-    EXPECT_EQ(result.removed, 1);
+    EXPECT_EQ(result.removed, 2);
     EXPECT_FALSE(fs::exists(out / "launcher" / "skin" / "99999.bmp"));
+    EXPECT_FALSE(fs::exists(out / "launcher" / "skin" / "99998.png"));
+    EXPECT_TRUE(fs::exists(out / "launcher" / "skin" / "2000.png"));
     EXPECT_TRUE(fs::exists(out / "launcher" / "skin" / "notes.txt"));
+}
+
+// The chunk types of a PNG file in order, or empty when it is not one.
+std::vector<std::string> PngChunks(const std::string& bytes)
+{
+    std::vector<std::string> chunks;
+    if (bytes.compare(0, 8, std::string("\x89PNG\r\n\x1a\n", 8)) != 0) {
+        return chunks;
+    }
+    size_t at = 8;
+    while (at + 12 <= bytes.size()) {
+        const auto* b = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+        const size_t length = (size_t(b[0]) << 24) | (size_t(b[1]) << 16) | (size_t(b[2]) << 8) | b[3];
+        chunks.push_back(bytes.substr(at + 4, 4));
+        at += 12 + length;
+    }
+    return chunks;
+}
+
+TEST(SkinIcons, EveryWindowIconIsA32PixelPngWithAlpha)
+{
+    struct Wanted {
+        const char* deliverable;
+        int id;
+    };
+    const Wanted wanted[] = { { "Tavolin", 128 }, { "Corvane", 5 }, { "Melodra", 128 }, { "Quillet", 2000 } };
+    for (const Wanted& w : wanted) {
+        const SkinSet& set = SetOf(w.deliverable);
+        const SkinIcon* icon = FindIcon(set, w.id);
+        ASSERT_NE(icon, nullptr) << w.deliverable << " lacks icon " << w.id;
+        EXPECT_EQ(icon->size, QSize(32, 32)) << w.deliverable << " " << w.id;
+        const std::string bytes = test::ReadFile(CommittedIcon(set, w.id));
+        const std::vector<std::string> chunks = PngChunks(bytes);
+        ASSERT_GE(chunks.size(), 3u) << w.deliverable << " " << w.id << " is missing or not a PNG";
+        EXPECT_EQ(chunks.front(), "IHDR");
+        EXPECT_EQ(chunks.back(), "IEND");
+        for (const std::string& chunk : chunks) {
+            // Nothing that depends on the machine or the time: no gamma, profile, text or time.
+            EXPECT_TRUE(chunk == "IHDR" || chunk == "IDAT" || chunk == "IEND" || chunk == "tRNS" || chunk == "PLTE")
+                << w.deliverable << " " << w.id << " carries " << chunk;
+        }
+        const QImage image = QImage::fromData(QByteArray::fromStdString(bytes), "PNG");
+        ASSERT_FALSE(image.isNull()) << w.deliverable << " " << w.id;
+        for (const std::string& problem : InspectIcon(*icon, image.convertToFormat(QImage::Format_ARGB32))) {
+            ADD_FAILURE() << w.deliverable << " " << problem;
+        }
+    }
+}
+
+TEST(SkinIcons, IdsAreUniquePerDeliverable)
+{
+    for (const SkinSet& set : Catalogue()) {
+        std::set<int> seen;
+        for (const SkinIcon& icon : set.icons) {
+            EXPECT_TRUE(seen.insert(icon.id).second) << set.deliverable << " lists icon " << icon.id << " twice";
+        }
+    }
+}
+
+TEST(SkinInspection, ReportsEachKindOfIconFault)
+{
+    const SkinIcon icon { 1, { 8, 8 }, "test", {} };
+    QImage good(8, 8, QImage::Format_ARGB32);
+    good.fill(qRgba(10, 20, 30, 255));
+    good.setPixel(0, 0, qRgba(0, 0, 0, 0));
+    EXPECT_TRUE(InspectIcon(icon, good).empty());
+
+    QImage solid(8, 8, QImage::Format_ARGB32);
+    solid.fill(qRgba(10, 20, 30, 255));
+    EXPECT_EQ(InspectIcon(icon, solid).size(), 1u);
+
+    QImage empty(8, 8, QImage::Format_ARGB32);
+    empty.fill(Qt::transparent);
+    EXPECT_EQ(InspectIcon(icon, empty).size(), 1u);
+
+    QImage opaqueFormat(8, 8, QImage::Format_RGB32);
+    opaqueFormat.fill(Qt::white);
+    EXPECT_EQ(InspectIcon(icon, opaqueFormat).size(), 1u);
+    EXPECT_EQ(InspectIcon(icon, QImage(9, 8, QImage::Format_ARGB32)).size(), 1u);
 }
 
 TEST(SkinGenerator, CatalogueDocumentIsCurrent)
