@@ -173,7 +173,9 @@ TEST(SendWindow, IsDraggedByItsBody)
     // Like a real pointer, each event's position is taken against where the window is by then.
     QWindow* handle = window->windowHandle();
     const QPoint start = window->mapToGlobal(QPoint(125, 20)); // body, no control there
-    const auto local = [&](QPoint global) { return global - window->geometry().topLeft(); };
+    // clang before 16 cannot capture a structured binding, so the lambda takes a plain pointer.
+    const QWidget* moved = window.get();
+    const auto local = [moved](QPoint global) { return global - moved->geometry().topLeft(); };
     QTest::mousePress(handle, Qt::LeftButton, {}, local(start));
     QTest::mouseMove(handle, local(start + QPoint(15, 6)));
     QTest::mouseMove(handle, local(start + QPoint(30, 12)));
