@@ -54,7 +54,10 @@ public:
     {
         const std::pair<int, ButtonState> states[] = { { ids.normal, ButtonState::Normal },
             { ids.hover, ButtonState::Hover }, { ids.pressed, ButtonState::Pressed } };
-        for (const auto& [id, state] : states) {
+        for (const auto& entry : states) {
+            // Plain names rather than a structured binding: clang before 16 cannot capture one.
+            const int id = entry.first;
+            const ButtonState state = entry.second;
             if (id == 0) {
                 continue;
             }
