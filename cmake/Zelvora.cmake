@@ -103,3 +103,25 @@ function(zelvora_add_skin target deliverable folder)
   endforeach()
   qt_add_resources(${target} "skin_${deliverable}_${target}" PREFIX "/${deliverable}" BASE ${folder} FILES ${files})
 endfunction()
+
+# zelvora_test_uses_component(test Module): the test loads the in-process server <Module>.so
+# (ZELVORA_<MODULE>_MODULE) and registers it with the staged regsvr (ZELVORA_REGSVR). tools/regsvr
+# is configured after the deliverables, so the dependency on it is added once the whole tree is
+# configured; in a partial build without it the test skips itself.
+function(zelvora_test_uses_component test module)
+  string(TOUPPER "${module}" upper)
+  target_compile_definitions(${test} PRIVATE
+    ZELVORA_${upper}_MODULE="$<TARGET_FILE:${module}>"
+    ZELVORA_REGSVR="${ZELVORA_STAGE_DIR}/regsvr")
+  add_dependencies(${test} ${module})
+  set_tests_properties(${test} PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+  # A deferred call expands its arguments only when it runs, so the test's name is written in now.
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL zelvora_depend_if_target [[${test}]] regsvr)")
+endfunction()
+
+function(zelvora_depend_if_target target dependency)
+  if(TARGET ${dependency})
+    add_dependencies(${target} ${dependency})
+  endif()
+endfunction()
